@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds everything and runs every test.
+# BUILD_DIR and CMAKE_ARGS may be set to build a variant (CI uses them for the sanitizer build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install.sh
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" ${CMAKE_ARGS:-}
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure
