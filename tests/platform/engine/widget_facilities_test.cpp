@@ -1,0 +1,118 @@
+// Soft keyboard, animator, camera frames and date-time texts of the engine stand-in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+
+#include "engine/animator.h"
+#include "engine/camera.h"
+#include "engine/date_time_format.h"
+#include "engine/engine.h"
+#include "engine/touch_screen_keyboard.h"
+
+using namespace engine;
+
+TEST(DateTimeFormat, WritesEachFieldPaddedAndTheFractionTruncated) {
+    DateTimeFields t{2024, 3, 7, 9, 5, 2, 1234567};
+    struct Case {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"yyyyMMddHHmmssffff", "202403070905021234"},
+        {"yyyy-MM-dd HH:mm:ss.fffffff", "2024-03-07 09:05:02.1234567"},
+        {"f", "1"},
+        {"yy M d H m s", "24 3 7 9 5 2"},
+        {"[HH:mm]", "[09:05]"},
+    };
+    for (auto& c : cases) EXPECT_EQ(FormatDateTime(t, c.format), c.text) << c.format;
+    DateTimeFields early{987, 12, 31, 23, 59, 59, 99};
+    EXPECT_EQ(FormatDateTime(early, "yyyyMMddHHmmssffff"), "098712312359590000");
+}
+
+TEST(DateTimeFormat, LocalTimeOfAnInstantKeepsItsFraction) {
+    using namespace std::chrono;
+    auto base = floor<seconds>(system_clock::now());
+    auto f = LocalDateTime(base + microseconds(123456));
+    EXPECT_EQ(f.ticks, 1234560);
+    EXPECT_TRUE(std::regex_match(FormatLocalNow("yyyyMMddHHmmssffff"), std::regex("[0-9]{18}")));
+}
+
+class TouchKeyboardTest : public ::testing::Test {
+  protected:
+    void SetUp() override { TouchScreenKeyboard::ResetStandIn(); }
+    void TearDown() override { TouchScreenKeyboard::ResetStandIn(); }
+};
+
+TEST_F(TouchKeyboardTest, RecordsWhatOpenAskedForAndScriptEndsIt) {
+    TouchScreenKeyboard::set_hideInput(true);
+    auto kb = TouchScreenKeyboard::Open("abc", TouchScreenKeyboardType::EmailAddress, false, true, false,
+                                        false, "name@example");
+    ASSERT_EQ(TouchScreenKeyboard::Last(), kb);
+    const auto& r = kb->request();
+    EXPECT_EQ(r.text, "abc");
+    EXPECT_EQ(r.type, TouchScreenKeyboardType::EmailAddress);
+    EXPECT_FALSE(r.autocorrection);
+    EXPECT_TRUE(r.multiline);
+    EXPECT_EQ(r.placeholder, "name@example");
+    EXPECT_TRUE(r.hide_input);
+    EXPECT_TRUE(kb->active());
+    EXPECT_EQ(kb->status(), TouchScreenKeyboard::Status::Visible);
+
+    kb->set_text("typed");
+    EXPECT_EQ(kb->text(), "typed");
+    kb->set_status(TouchScreenKeyboard::Status::Done);
+    EXPECT_FALSE(kb->active());
+}
+
+TEST_F(TouchKeyboardTest, ANewKeyboardTakesTheFocusFromTheOldOne) {
+    auto a = TouchScreenKeyboard::Open("a");
+    auto b = TouchScreenKeyboard::Open("b");
+    EXPECT_EQ(a->status(), TouchScreenKeyboard::Status::LostFocus);
+    EXPECT_FALSE(a->active());
+    EXPECT_TRUE(b->active());
+    EXPECT_EQ(TouchScreenKeyboard::Opened().size(), 2u);
+}
+
+TEST(Animator, TransitionLastsItsDurationThenTheNextStateIsCurrent) {
+    Engine e;
+    auto& anim = e.CreateObject("A").AddComponent<Animator>();
+    anim.AddState("Idle", 1.0f);
+    anim.AddState("Wave", 2.0f);
+    EXPECT_EQ(anim.GetCurrentAnimatorStateInfo(0).name, "Idle");
+    anim.CrossFade("Wave", 0.25f);
+    EXPECT_TRUE(anim.IsInTransition(0));
+    EXPECT_FALSE(anim.IsInTransition(1));
+    e.StepFrames(10, 0.02);  // 0.2 s
+    EXPECT_TRUE(anim.IsInTransition(0));
+    EXPECT_FLOAT_EQ(anim.GetCurrentAnimatorStateInfo(0).length, 1.0f);
+    e.StepFrames(3, 0.02);
+    EXPECT_FALSE(anim.IsInTransition(0));
+    EXPECT_TRUE(anim.GetCurrentAnimatorStateInfo(0).IsName("Wave"));
+    EXPECT_FLOAT_EQ(anim.GetCurrentAnimatorStateInfo(0).length, 2.0f);
+    EXPECT_FLOAT_EQ(anim.GetCurrentAnimatorStateInfo(1).length, 0.0f);
+
+    LogCapture log;
+    anim.Play("Missing");
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Missing"));
+    EXPECT_TRUE(anim.GetCurrentAnimatorStateInfo(0).IsName("Wave"));
+}
+
+TEST(Camera, SyntheticFramesHaveTheAskedSizeAndChangeWithTime) {
+    Engine e;
+    auto& cam = e.CreateObject("Cam").AddComponent<Camera>();
+    std::vector<uint8_t> a, b;
+    cam.Render(40, 30, a);
+    ASSERT_EQ(a.size(), 40u * 30 * 4);
+    for (size_t i = 3; i < a.size(); i += 4) ASSERT_EQ(a[i], 255);
+    e.StepFrames(6, 0.05);
+    cam.Render(40, 30, b);
+    EXPECT_NE(a, b);
+    cam.Render(0, 10, b);
+    EXPECT_TRUE(b.empty());
+
+    cam.SetFrameSource([](int w, int h, double, long, std::vector<uint8_t>& px) {
+        px.assign(static_cast<size_t>(w) * h * 4, 7);
+    });
+    cam.Render(2, 2, b);
+    EXPECT_EQ(b, std::vector<uint8_t>(16, 7));
+}
