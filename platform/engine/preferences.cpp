@@ -1,0 +1,337 @@
+#include "preferences.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+#include "engine.h"
+#include "log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Value = std::variant<int32_t, float, std::string>;
+using json = nlohmann::json;
+
+constexpr const char* kFormat = "dunmoss-prefs";
+constexpr int kVersion = 1;
+
+struct Store {
+    std::mutex mutex;
+    bool bound = false;
+    const Engine* engine = nullptr;
+    fs::path folder;
+    long generation = 0;
+    std::map<std::string, Value> entries;
+    bool dirty = false;
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+
+class DamagedFile : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Texts that are not UTF-8 cannot be JSON strings; they go as hexadecimal.
+json EncodeText(const std::string& s) {
+    try {
+        (void)json(s).dump();
+        return s;
+    } catch (const json::exception&) {
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : s) {
+            hex.push_back(kHex[c >> 4]);
+            hex.push_back(kHex[c & 15]);
+        }
+        return json{{"hex", hex}};
+    }
+}
+
+std::string DecodeText(const json& j) {
+    if (j.is_string()) return j.get<std::string>();
+    if (!j.is_object() || !j.contains("hex") || !j["hex"].is_string())
+        throw DamagedFile("a text is malformed");
+    const std::string hex = j["hex"].get<std::string>();
+    if (hex.size() % 2) throw DamagedFile("a text is malformed");
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            throw DamagedFile("a text is malformed");
+        };
+        out.push_back(static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1])));
+    }
+    return out;
+}
+
+json EncodeFloat(float f) {
+    if (std::isnan(f)) return "NaN";
+    if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
+    return static_cast<double>(f);
+}
+
+float DecodeFloat(const json& j) {
+    if (j.is_number()) return static_cast<float>(j.get<double>());
+    if (j == "NaN") return NAN;
+    if (j == "Infinity") return INFINITY;
+    if (j == "-Infinity") return -INFINITY;
+    throw DamagedFile("a float value is malformed");
+}
+
+std::map<std::string, Value> Parse(const std::string& text) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) throw DamagedFile("it is not JSON");
+    if (!doc.is_object() || doc.value("format", "") != kFormat)
+        throw DamagedFile("it is not a preference file");
+    if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+        doc["version"].get<int>() != kVersion)
+        throw DamagedFile("its version is unknown");
+    if (!doc.contains("entries") || !doc["entries"].is_array()) throw DamagedFile("it has no entry list");
+    std::map<std::string, Value> out;
+    for (const json& e : doc["entries"]) {
+        if (!e.is_object() || !e.contains("key") || !e.contains("type") || !e.contains("value") ||
+            !e["type"].is_string())
+            throw DamagedFile("an entry is malformed");
+        std::string key = DecodeText(e["key"]);
+        const std::string type = e["type"].get<std::string>();
+        const json& v = e["value"];
+        if (type == "int") {
+            if (!v.is_number_integer()) throw DamagedFile("an integer value is malformed");
+            auto n = v.get<int64_t>();
+            if (n < INT32_MIN || n > INT32_MAX) throw DamagedFile("an integer value is out of range");
+            out[key] = static_cast<int32_t>(n);
+        } else if (type == "float") {
+            out[key] = DecodeFloat(v);
+        } else if (type == "string") {
+            out[key] = DecodeText(v);
+        } else {
+            throw DamagedFile("an entry has an unknown type");
+        }
+    }
+    return out;
+}
+
+std::string Serialize(const std::map<std::string, Value>& entries) {
+    json list = json::array();
+    for (auto& [key, value] : entries) {
+        json e;
+        e["key"] = EncodeText(key);
+        if (auto* i = std::get_if<int32_t>(&value)) {
+            e["type"] = "int";
+            e["value"] = *i;
+        } else if (auto* f = std::get_if<float>(&value)) {
+            e["type"] = "float";
+            e["value"] = EncodeFloat(*f);
+        } else {
+            e["type"] = "string";
+            e["value"] = EncodeText(std::get<std::string>(value));
+        }
+        list.push_back(std::move(e));
+    }
+    json doc;
+    doc["format"] = kFormat;
+    doc["version"] = kVersion;
+    doc["entries"] = std::move(list);
+    return doc.dump(1, '\t') + "\n";
+}
+
+fs::path AsideName(const fs::path& file) {
+    fs::path aside = file.string() + ".damaged";
+    std::error_code ec;
+    for (int i = 1; fs::exists(aside, ec); ++i) aside = file.string() + ".damaged." + std::to_string(i);
+    return aside;
+}
+
+void LoadLocked(Store& s) {
+    s.entries.clear();
+    s.dirty = false;
+    if (s.folder.empty()) return;
+    fs::path file = s.folder / PlayerPrefs::kFileName;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        if (!in.good() && !in.eof()) throw DamagedFile("it could not be read");
+        s.entries = Parse(text.str());
+    } catch (const DamagedFile& e) {
+        // The reason only: the file's content may hold values that must not reach a log.
+        fs::path aside = AsideName(file);
+        fs::rename(file, aside, ec);
+        Debug::LogWarning("PlayerPrefs: the preference file " + file.string() + " is damaged (" + e.what() +
+                          "); moved to " +
+                          (ec ? std::string("nowhere (") + ec.message() + ")" : aside.string()) +
+                          ", starting with no preferences");
+        s.entries.clear();
+    }
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file, flush to disk, rename over the old one, flush the folder.
+bool WriteAtomically(const fs::path& file, const std::string& data, std::string& error) {
+    fs::path tmp = file.string() + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void SaveLocked(Store& s) {
+    if (!s.dirty || s.folder.empty()) return;
+    std::string error;
+    std::error_code ec;
+    fs::create_directories(s.folder, ec);
+    if (!WriteAtomically(s.folder / PlayerPrefs::kFileName, Serialize(s.entries), error)) {
+        Debug::LogWarning("PlayerPrefs: saving to " + (s.folder / PlayerPrefs::kFileName).string() +
+                          " failed: " + error);
+        return;
+    }
+    s.dirty = false;
+}
+
+// Binds the store to the running engine (and its folder), reading the file on a change.
+Store& Bound(std::unique_lock<std::mutex>& lock) {
+    Store& s = S();
+    lock = std::unique_lock(s.mutex);
+    Engine* e = Engine::HasCurrent() ? &Engine::Current() : nullptr;
+    fs::path folder = e ? e->PersistentDataPath() : fs::path();
+    if (s.bound && s.engine == e && s.folder == folder) return s;
+    s.bound = true;
+    s.engine = e;
+    s.folder = folder;
+    long generation = ++s.generation;
+    LoadLocked(s);
+    if (e) {
+        e->AddQuitListener([generation] {
+            Store& st = S();
+            std::lock_guard g(st.mutex);
+            if (st.bound && st.generation == generation) SaveLocked(st);
+        });
+    }
+    return s;
+}
+
+template <typename T>
+T Get(const std::string& key, T def) {
+    std::unique_lock<std::mutex> lock;
+    Store& s = Bound(lock);
+    auto it = s.entries.find(key);
+    if (it == s.entries.end()) return def;
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
+    return def;
+}
+
+void Set(const std::string& key, Value v) {
+    std::unique_lock<std::mutex> lock;
+    Store& s = Bound(lock);
+    s.entries[key] = std::move(v);
+    s.dirty = true;
+}
+
+}  // namespace
+
+void PlayerPrefs::SetInt(const std::string& key, int32_t value) {
+    Set(key, value);
+}
+int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+    return Get<int32_t>(key, defaultValue);
+}
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    Set(key, value);
+}
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+    return Get<float>(key, defaultValue);
+}
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    Set(key, value);
+}
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+    return Get<std::string>(key, defaultValue);
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+    std::unique_lock<std::mutex> lock;
+    return Bound(lock).entries.count(key) > 0;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    std::unique_lock<std::mutex> lock;
+    Store& s = Bound(lock);
+    if (s.entries.erase(key)) s.dirty = true;
+}
+
+void PlayerPrefs::DeleteAll() {
+    std::unique_lock<std::mutex> lock;
+    Store& s = Bound(lock);
+    s.entries.clear();
+    s.dirty = true;
+}
+
+void PlayerPrefs::Save() {
+    std::unique_lock<std::mutex> lock;
+    SaveLocked(Bound(lock));
+}
+
+void PlayerPrefs::Unload() {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    s.bound = false;
+    s.engine = nullptr;
+    s.folder.clear();
+    s.entries.clear();
+    s.dirty = false;
+    ++s.generation;
+}
+
+}  // namespace engine
