@@ -153,7 +153,7 @@ launcher::DateTime CI::GetDateTime(const std::optional<std::string>& vaule) {
         }
     }
     try {
-        return launcher::DateTime::FromParts(y, mo, d, h, mi, s, launcher::DateTimeKind::Unspecified);
+        return launcher::DateTime::FromParts(y, mo, d, h, mi, s, 0, launcher::DateTimeKind::Unspecified);
     } catch (const std::exception& e) {
         LogException(std::string_view(e.what()));
         return launcher::DateTime::Now();

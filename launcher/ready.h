@@ -35,12 +35,15 @@
 #include "launcher/composite_format.h"
 #include "launcher/date_time.h"
 
+namespace engine {
+class Shader;
+}
+
 namespace ui {
 class Label;
 class Button;
 class Texture;
 class ScrollView;
-class Shader;
 }  // namespace ui
 
 namespace ThirdParty {
@@ -51,7 +54,7 @@ class ready : public engine::Component {
   public:
     using Bytes = std::vector<uint8_t>;
     using Action = std::function<void()>;  // empty = none
-    using ShaderRef = std::shared_ptr<ui::Shader>;
+    using ShaderRef = std::shared_ptr<const engine::Shader>;
     // The component that runs a stage's routines (the launcher passes itself).
     using MonoHost = std::weak_ptr<engine::Component>;
     // Success of a GET: the body (may be none) and the server date in local time.

@@ -194,14 +194,14 @@ TEST_F(FixedZone, GetDateTimeTable) {
 }
 
 TEST_F(FixedZone, GetTimeStamp) {
-    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1970, 1, 1, 0, 0, 0, DateTimeKind::Utc)), 0);
-    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(2038, 1, 19, 3, 14, 7, DateTimeKind::Utc)), 2147483647);
-    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(2038, 1, 19, 3, 14, 8, DateTimeKind::Utc)),
+    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1970, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)), 0);
+    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(2038, 1, 19, 3, 14, 7, 0, DateTimeKind::Utc)), 2147483647);
+    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(2038, 1, 19, 3, 14, 8, 0, DateTimeKind::Utc)),
               -2147483647 - 1);
-    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1969, 12, 31, 23, 59, 59, DateTimeKind::Utc)), -1);
+    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1969, 12, 31, 23, 59, 59, 0, DateTimeKind::Utc)), -1);
     // Local and unmarked values are the device's local time (here UTC+8).
-    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1970, 1, 1, 8, 0, 0, DateTimeKind::Unspecified)), 0);
-    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1970, 1, 1, 8, 0, 1, DateTimeKind::Local)), 1);
+    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1970, 1, 1, 8, 0, 0, 0, DateTimeKind::Unspecified)), 0);
+    EXPECT_EQ(CI::GetTimeStamp(DateTime::FromParts(1970, 1, 1, 8, 0, 1, 0, DateTimeKind::Local)), 1);
     int32_t now = CI::GetTimeStamp(DateTime::Now());
     EXPECT_LE(std::llabs(static_cast<long long>(now) - static_cast<long long>(std::time(nullptr))), 2);
 }
