@@ -1,7 +1,5 @@
 #include "date_time_format.h"
 
-#include <ctime>
-
 namespace engine {
 namespace {
 
@@ -12,24 +10,6 @@ std::string Pad(int64_t v, size_t width) {
 }
 
 }  // namespace
-
-DateTimeFields LocalDateTime(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    auto secs = floor<seconds>(when);
-    auto frac = duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(when - secs);
-    std::time_t tt = system_clock::to_time_t(time_point_cast<system_clock::duration>(secs));
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    DateTimeFields f;
-    f.year = tm.tm_year + 1900;
-    f.month = tm.tm_mon + 1;
-    f.day = tm.tm_mday;
-    f.hour = tm.tm_hour;
-    f.minute = tm.tm_min;
-    f.second = tm.tm_sec;
-    f.ticks = frac.count();
-    return f;
-}
 
 std::string FormatDateTime(const DateTimeFields& t, std::string_view format) {
     std::string out;
@@ -75,8 +55,19 @@ std::string FormatDateTime(const DateTimeFields& t, std::string_view format) {
     return out;
 }
 
+std::string FormatDateTime(const DateTime& t, std::string_view format) {
+    DateTimeFields f{t.Year(),
+                     t.Month(),
+                     t.Day(),
+                     t.Hour(),
+                     t.Minute(),
+                     t.Second(),
+                     t.ticks() % DateTime::kTicksPerSecond};
+    return FormatDateTime(f, format);
+}
+
 std::string FormatLocalNow(std::string_view format) {
-    return FormatDateTime(LocalDateTime(std::chrono::system_clock::now()), format);
+    return FormatDateTime(DateTime::Now(), format);
 }
 
 }  // namespace engine

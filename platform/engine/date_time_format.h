@@ -3,10 +3,11 @@
 // month, "dd" day, "HH" hour (24 h), "mm" minute, "ss" second, one to seven
 // "f" for the fraction of the second (truncated); a single letter writes the
 // number without padding; every other character is copied as it is.
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "date_time.h"
 
 namespace engine {
 
@@ -15,10 +16,10 @@ struct DateTimeFields {
     int64_t ticks = 0;  // fraction of the second in units of 100 ns, 0 to 9,999,999
 };
 
-// Local calendar time of a system-clock instant (the device's time zone).
-DateTimeFields LocalDateTime(std::chrono::system_clock::time_point when);
 std::string FormatDateTime(const DateTimeFields& t, std::string_view format);
-// FormatDateTime(LocalDateTime(now), format).
+// The value's own calendar fields, whatever its zone marking.
+std::string FormatDateTime(const DateTime& t, std::string_view format);
+// DateTime::Now() (the device's local time; tests pin it with DateTime::SetClock).
 std::string FormatLocalNow(std::string_view format);
 
 }  // namespace engine

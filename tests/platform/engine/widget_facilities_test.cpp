@@ -1,8 +1,8 @@
 // Soft keyboard, animator, camera frames and date-time texts of the engine stand-in.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <regex>
+#include <cstdlib>
+#include <ctime>
 
 #include "engine/animator.h"
 #include "engine/camera.h"
@@ -29,12 +29,25 @@ TEST(DateTimeFormat, WritesEachFieldPaddedAndTheFractionTruncated) {
     EXPECT_EQ(FormatDateTime(early, "yyyyMMddHHmmssffff"), "098712312359590000");
 }
 
-TEST(DateTimeFormat, LocalTimeOfAnInstantKeepsItsFraction) {
-    using namespace std::chrono;
-    auto base = floor<seconds>(system_clock::now());
-    auto f = LocalDateTime(base + microseconds(123456));
-    EXPECT_EQ(f.ticks, 1234560);
-    EXPECT_TRUE(std::regex_match(FormatLocalNow("yyyyMMddHHmmssffff"), std::regex("[0-9]{18}")));
+TEST(DateTimeFormat, FormatsTheLocalClock) {
+    // 2024-03-07 09:05:02.1234567 UTC, read back in a zone of UTC+2.
+    const char* old_tz = std::getenv("TZ");
+    std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "EET-2", 1);
+    tzset();
+    DateTime utc = DateTime::FromParts(2024, 3, 7, 9, 5, 2, 123, DateTimeKind::Utc) + DateTime::Ticks(4567);
+    DateTime::SetClock([&] { return utc.ticks(); });
+    EXPECT_EQ(FormatLocalNow("yyyyMMddHHmmssffff"), "202403071105021234");
+    EXPECT_EQ(FormatDateTime(utc, "yyyy-MM-dd HH:mm:ss.fffffff"), "2024-03-07 09:05:02.1234567");
+    DateTime::SetClock({});
+    if (old_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    std::string now = FormatLocalNow("yyyyMMddHHmmssffff");
+    EXPECT_EQ(now.size(), 18u);
+    EXPECT_EQ(now.find_first_not_of("0123456789"), std::string::npos) << now;
 }
 
 class TouchKeyboardTest : public ::testing::Test {
