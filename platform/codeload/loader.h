@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "module_abi.h"
+
 namespace codeload {
 
 // A module image that does not load: not an ELF object, the dynamic loader
@@ -44,7 +46,7 @@ class Method {
     friend class Loader;
     std::string name_;
     std::vector<ParamType> params_;
-    const void* fn_ = nullptr;
+    codeload_method_fn fn_ = nullptr;
 };
 
 class Type {
