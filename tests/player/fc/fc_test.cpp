@@ -1,0 +1,290 @@
+#include "fc.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "zip_builder.h"
+
+namespace fs = std::filesystem;
+using ziptest::Dir;
+using ziptest::Entry;
+using ziptest::File;
+using ziptest::Symlink;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+// Everything under root, links shown but never followed.
+Tree Snapshot(const fs::path& root) {
+    Tree t;
+    if (!fs::exists(fs::symlink_status(root))) return t;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        auto rel = fs::relative(it->path(), root).string();
+        auto st = it->symlink_status();
+        if (fs::is_symlink(st))
+            t[rel] = "<link " + fs::read_symlink(it->path()).string() + ">";
+        else if (fs::is_directory(st))
+            t[rel] = "<dir>";
+        else {
+            std::ifstream in(it->path(), std::ios::binary);
+            t[rel] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return t;
+}
+
+void Write(const fs::path& p, const std::string& s) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class UnpackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "fc_test_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        data_ = root_ / "data";
+        dest_ = data_ / "Version";
+        fs::create_directories(dest_);
+        Write(dest_ / "Update.ver", "1.0.0,1000");
+        Write(dest_ / "a.txt", "old a");
+        Write(dest_ / "keep.txt", "kept");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path Package(const std::vector<Entry>& entries, const std::string& name = "pkg.zip") {
+        auto p = root_ / name;
+        Write(p, ziptest::Build(entries));
+        return p;
+    }
+    int Unpack(const fs::path& pkg) { return TOOLUnCompress(pkg.c_str(), dest_.c_str()); }
+    void ExpectNoStaging() {
+        for (const auto& e : fs::directory_iterator(data_))
+            EXPECT_EQ(e.path().filename(), "Version") << "left behind: " << e.path();
+    }
+
+    fs::path root_, data_, dest_;
+};
+
+}  // namespace
+
+TEST_F(UnpackTest, UnpacksFilesAndFoldersOverTheOldOnes) {
+    auto pkg = Package({Dir("dir/"), File("dir/sub/b.bin", std::string("\0\1\2", 3)), File("a.txt", "new a"),
+                        File("Update.ver", "1.0.0,1010"), File("./c.txt", "c"), File("dup.txt", "one"),
+                        File("dup.txt", "two")});
+    ASSERT_EQ(Unpack(pkg), FC_OK);
+    EXPECT_EQ(Snapshot(dest_), (Tree{{"Update.ver", "1.0.0,1010"},
+                                     {"a.txt", "new a"},
+                                     {"c.txt", "c"},
+                                     {"dir", "<dir>"},
+                                     {"dir/sub", "<dir>"},
+                                     {"dir/sub/b.bin", std::string("\0\1\2", 3)},
+                                     {"dup.txt", "two"},
+                                     {"keep.txt", "kept"}}));
+    ExpectNoStaging();
+    EXPECT_EQ(
+        fs::status(dest_ / "a.txt").permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(UnpackTest, FilesAndFoldersReplaceEachOther) {
+    Write(dest_ / "x" / "inner.txt", "x was a folder");
+    Write(dest_ / "y", "y was a file");
+    auto pkg = Package({File("x", "x is a file"), File("y/z.txt", "y is a folder")});
+    ASSERT_EQ(Unpack(pkg), FC_OK);
+    EXPECT_EQ(Read(dest_ / "x"), "x is a file");
+    EXPECT_EQ(Read(dest_ / "y" / "z.txt"), "y is a folder");
+    EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");  // no version file in the package: unchanged
+}
+
+TEST_F(UnpackTest, ALinkInTheDestinationIsReplacedNotFollowed) {
+    auto outside = root_ / "outside";
+    Write(outside / "f.txt", "outside");
+    fs::create_directory_symlink(outside, dest_ / "res");
+    ASSERT_EQ(Unpack(Package({File("res/f.txt", "inside")})), FC_OK);
+    EXPECT_EQ(Read(outside / "f.txt"), "outside");
+    EXPECT_FALSE(fs::is_symlink(dest_ / "res"));
+    EXPECT_EQ(Read(dest_ / "res" / "f.txt"), "inside");
+}
+
+TEST_F(UnpackTest, UnsafeEntriesAreRefusedAndNothingChanges) {
+    const std::string abs_target = (root_ / "abs-evil.txt").string();
+    struct Case {
+        const char* what;
+        Entry bad;
+    };
+    const Case cases[] = {
+        {"parent", File("../evil.txt", "x")},
+        {"parent deeper", File("a/../../evil.txt", "x")},
+        {"parent folder", Dir("../")},
+        {"absolute", File(abs_target, "x")},
+        {"backslashes", File("a\\..\\..\\evil.txt", "x")},
+        {"control character", File("bad\x01name", "x")},
+        {"empty name", File("", "x")},
+        {"link out", Symlink("link", "../../evil")},
+        {"link absolute", Symlink("abs", "/etc")},
+        {"link inside", Symlink("inside", "a.txt")},
+        {"character device", {"tty", "", 020644}},
+        {"block device", {"disk", "", 060644}},
+        {"socket", {"sock", "", 0140644}},
+    };
+    const Tree before = Snapshot(dest_);
+    const Tree root_before = Snapshot(root_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Good entries before and after the bad one: none of them may land.
+        auto pkg = Package(
+            {File("a.txt", "new a"), File("new/file.txt", "new"), c.bad, File("Update.ver", "1.0.0,1010")});
+        EXPECT_EQ(Unpack(pkg), FC_ERR_UNSAFE);
+        EXPECT_EQ(Snapshot(dest_), before);
+        ExpectNoStaging();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "evil.txt")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "evil.txt")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(abs_target)));
+    }
+    auto root_after = Snapshot(root_);
+    root_after.erase("pkg.zip");
+    auto root_expected = root_before;
+    root_expected.erase("pkg.zip");
+    EXPECT_EQ(root_after, root_expected);
+}
+
+TEST_F(UnpackTest, DamagedOrMissingPackagesFailWithoutChanges) {
+    const Tree before = Snapshot(dest_);
+    const std::string payload(64 * 1024, 'p');
+    const std::string good =
+        ziptest::Build({File("a.txt", "new a"), File("big.bin", payload), File("Update.ver", "1.0.0,1010")});
+
+    std::string bad_crc = good;
+    bad_crc[good.find(payload) + 1000] ^= 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"truncated in the data", good.substr(0, good.size() / 2), FC_ERR_READ},
+        {"without its last byte", good.substr(0, good.size() - 1), FC_ERR_READ},
+        {"bad checksum", bad_crc, FC_ERR_READ},
+        {"not a zip", "just some text, not a package", FC_ERR_READ},
+        {"empty file", "", FC_ERR_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(root_ / "bad.zip", c.bytes);
+        EXPECT_EQ(Unpack(root_ / "bad.zip"), c.code);
+        EXPECT_EQ(Snapshot(dest_), before);
+        ExpectNoStaging();
+    }
+    EXPECT_EQ(Unpack(root_ / "absent.zip"), FC_ERR_OPEN);
+    EXPECT_EQ(TOOLUnCompress(nullptr, dest_.c_str()), FC_ERR_ARGUMENT);
+    EXPECT_EQ(TOOLUnCompress((root_ / "absent.zip").c_str(), nullptr), FC_ERR_ARGUMENT);
+    EXPECT_EQ(TOOLUnCompress("", dest_.c_str()), FC_ERR_ARGUMENT);
+    EXPECT_EQ(Snapshot(dest_), before);
+}
+
+TEST_F(UnpackTest, APackageWithoutEntriesIsRefused) {
+    // The zip reader cannot tell an archive without entries from some other file.
+    const Tree before = Snapshot(dest_);
+    EXPECT_EQ(Unpack(Package({})), FC_ERR_READ);
+    EXPECT_EQ(Snapshot(dest_), before);
+}
+
+TEST_F(UnpackTest, APipeEntryLandsAsAPlainFile) {
+    // The zip reader hands such an entry over as a plain file; no pipe reaches the disk.
+    ASSERT_EQ(Unpack(Package({{"pipe", "", 010644}})), FC_OK);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest_ / "pipe")));
+}
+
+TEST_F(UnpackTest, DestinationIsMadeAndMayBeGivenLoosely) {
+    auto pkg = Package({File("f.txt", "f"), File("Update.ver", "1.0.0,1010")});
+    auto fresh = data_ / "Fresh";
+    ASSERT_EQ(TOOLUnCompress(pkg.c_str(), (fresh.string() + "/").c_str()), FC_OK);
+    EXPECT_EQ(Read(fresh / "f.txt"), "f");
+    EXPECT_EQ(TOOLUnCompress(pkg.c_str(), "/"), FC_ERR_ARGUMENT);
+}
+
+TEST_F(UnpackTest, WhatAKilledRunLeftIsClearedFirst) {
+    Write(data_ / ".Version.unpacking" / "half-written.bin", "junk");
+    ASSERT_EQ(Unpack(Package({File("f.txt", "f")})), FC_OK);
+    EXPECT_FALSE(fs::exists(dest_ / "half-written.bin"));
+    ExpectNoStaging();
+}
+
+TEST_F(UnpackTest, AFullDiskFailsAndLeavesTheDestination) {
+    const Tree before = Snapshot(dest_);
+    auto pkg = Package({File("a.txt", "new a"), File("big.bin", std::string(4 << 20, 'b')),
+                        File("Update.ver", "1.0.0,1010")});
+    // A file-size limit stands in for the full disk, in a child so the test process keeps its own limits.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        _exit(-Unpack(pkg));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(-WEXITSTATUS(status), FC_ERR_WRITE);
+    EXPECT_EQ(Snapshot(dest_), before);
+    ExpectNoStaging();
+}
+
+TEST_F(UnpackTest, AKilledUnpackNeverAdvancesTheVersionEarlyAndRunsAgain) {
+    // The version file comes first in the package, yet it must land last.
+    std::vector<Entry> entries = {File("Update.ver", "1.0.0,1010")};
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(File("d" + std::to_string(i % 7) + "/f" + std::to_string(i),
+                               std::string(128 * 1024, char('a' + i % 26))));
+    auto pkg = Package(entries);
+    auto complete = [&] {
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (!fs::exists(dest_ / entries[i].name) ||
+                fs::file_size(dest_ / entries[i].name) != entries[i].data.size())
+                return false;
+        return true;
+    };
+    for (int delay_us : {0, 500, 2000, 5000, 10000, 20000, 40000, 80000}) {
+        SCOPED_TRACE(delay_us);
+        fs::remove_all(dest_);
+        fs::create_directories(dest_);
+        Write(dest_ / "Update.ver", "1.0.0,1000");
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(-Unpack(pkg));
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (Read(dest_ / "Update.ver") == "1.0.0,1010")
+            EXPECT_TRUE(complete());
+        else
+            EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");
+        // The next launch applies the package again.
+        ASSERT_EQ(Unpack(pkg), FC_OK);
+        EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1010");
+        EXPECT_TRUE(complete());
+        ExpectNoStaging();
+    }
+}
