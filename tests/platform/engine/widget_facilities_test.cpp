@@ -8,6 +8,7 @@
 #include "engine/camera.h"
 #include "engine/date_time_format.h"
 #include "engine/engine.h"
+#include "engine/gui_layout.h"
 #include "engine/touch_screen_keyboard.h"
 
 using namespace engine;
@@ -128,4 +129,29 @@ TEST(Camera, SyntheticFramesHaveTheAskedSizeAndChangeWithTime) {
     });
     cam.Render(2, 2, b);
     EXPECT_EQ(b, std::vector<uint8_t>(16, 7));
+}
+
+TEST(GUILayout, StacksLabelsInGroupsAfterTheirSpaces) {
+    Engine e;
+    GuiSystem::Reset();
+    GuiSystem::AddDrawer([] {
+        GUILayout::BeginHorizontal();
+        GUILayout::Space(10);
+        GUILayout::BeginVertical();
+        GUILayout::Space(10);
+        GUILayout::Label("abc");
+        GUILayout::Label("de");
+        GUILayout::EndVertical();
+        GUILayout::EndHorizontal();
+    });
+    GuiSystem::RunFrame();
+    const auto& drawn = GuiSystem::LastRepaint();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].text, "abc");
+    EXPECT_EQ(drawn[0].rect, (engine::Rect{10, 10, 3 * GUILayout::kCharWidth, GUILayout::kLineHeight}));
+    EXPECT_EQ(drawn[1].rect.x, 10);
+    EXPECT_EQ(drawn[1].rect.y, 10 + GUILayout::kLineHeight);
+    GuiSystem::RunFrame();  // every pass lays out afresh
+    EXPECT_EQ(GuiSystem::LastRepaint()[0].rect.y, 10);
+    GuiSystem::Reset();
 }
