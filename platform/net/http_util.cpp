@@ -1,0 +1,62 @@
+#include <curl/curl.h>
+
+#include <cctype>
+#include <ctime>
+
+#include "net/http.h"
+
+namespace net {
+namespace {
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+void HttpHeaders::Add(std::string name, std::string value) {
+    headers_.push_back({std::move(name), std::move(value)});
+}
+
+std::optional<std::string> HttpHeaders::Get(std::string_view name) const {
+    for (const auto& h : headers_)
+        if (EqualsIgnoreCase(h.name, name)) return h.value;
+    return std::nullopt;
+}
+
+std::vector<std::string> HttpHeaders::GetAll(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const auto& h : headers_)
+        if (EqualsIgnoreCase(h.name, name)) out.push_back(h.value);
+    return out;
+}
+
+std::string EscapePathSegment(std::string_view segment) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(segment.size());
+    for (char ch : segment) {
+        auto c = static_cast<unsigned char>(ch);
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::string copy(text);
+    time_t t = curl_getdate(copy.c_str(), nullptr);
+    if (t == -1) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(t);
+}
+
+}  // namespace net

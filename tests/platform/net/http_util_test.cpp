@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "net/http.h"
+
+using namespace net;
+
+TEST(EscapePathSegment, EncodesAllButUnreservedCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"vivo", "vivo"},   {"promo_tencent", "promo_tencent"},
+        {"m4399", "m4399"}, {"a-b.c~d", "a-b.c~d"},
+        {"", ""},           {"a b", "a%20b"},
+        {"../x", "..%2Fx"}, {"a/b?c#d", "a%2Fb%3Fc%23d"},
+        {"%", "%25"},       {"\xE5\x8D\x8E", "%E5%8D%8E"},  // UTF-8 bytes, upper-case hex
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(EscapePathSegment(in), out) << in;
+}
+
+TEST(ParseHttpDate, ReadsHttpDatesAsUtc) {
+    using namespace std::chrono;
+    const auto t = sys_days{year{1994} / 11 / 6} + hours{8} + minutes{49} + seconds{37};
+    const std::string same[] = {
+        "Sun, 06 Nov 1994 08:49:37 GMT",   // RFC 7231
+        "Sunday, 06-Nov-94 08:49:37 GMT",  // RFC 850
+        "Sun Nov  6 08:49:37 1994",        // asctime, no zone: UTC
+        "Sun, 06 Nov 1994 09:49:37 +0100",
+    };
+    for (const auto& s : same) {
+        auto parsed = ParseHttpDate(s);
+        ASSERT_TRUE(parsed.has_value()) << s;
+        EXPECT_EQ(*parsed, t) << s;
+    }
+    for (const char* bad : {"", "not a date", "GMT"}) EXPECT_FALSE(ParseHttpDate(bad).has_value()) << bad;
+}
+
+TEST(HttpHeaders, LookupIgnoresCaseAndKeepsTheFirst) {
+    HttpHeaders h;
+    h.Add("Date", "one");
+    h.Add("X-Thing", "a");
+    h.Add("DATE", "two");
+    EXPECT_EQ(h.Get("date"), "one");
+    EXPECT_EQ(h.Get("DaTe"), "one");
+    EXPECT_EQ(h.GetAll("date"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(h.Get("missing").has_value());
+    EXPECT_FALSE(h.Has("Dat"));
+}
