@@ -1,0 +1,148 @@
+#include "NimbraSDK/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "NimbraSDK/records.h"
+#include "engine/log.h"
+
+using Nimbra::Core::Log;
+
+// Callers of the facade shaped like the bridge's own classes.
+namespace Nimbra::Core {
+class AnalyticsManager_ {
+  public:
+    static void Warn() { Log::W("abc"); }
+    void FromClosure() const {
+        auto outer = [] {
+            auto inner = [] { Log::I("deep"); };
+            inner();
+        };
+        outer();
+    }
+    struct Nested {
+        void Call() { Log::I("nested"); }
+    };
+    template <typename T>
+    struct TemplateNested {
+        void Call() { Log::I("template nested"); }
+    };
+};
+void FreeFunction() {
+    Log::I("free");
+}
+template <typename T>
+struct Generic {
+    void Call() { Log::I("generic"); }
+    static void FromClosure() {
+        [] { Log::I("generic closure"); }();
+    }
+};
+}  // namespace Nimbra::Core
+
+namespace {
+struct Plain {
+    int a = 1;
+};
+std::ostream& operator<<(std::ostream& os, const Plain& p) {
+    return os << "Plain(" << p.a << ")";
+}
+}  // namespace
+
+TEST(LogTag, ClassOfTheCallingMethod) {
+    struct Case {
+        const char* function_name;
+        const char* tag;
+    } cases[] = {
+        {"static void Nimbra::Core::AnalyticsManager::Setup()", "AnalyticsManager"},
+        {"void Nimbra::Core::CrashReportManager::Configure(crashreport::Options&)", "CrashReportManager"},
+        {"Nimbra::Core::AnalyticsManager::Setup()::<lambda()>", "AnalyticsManager"},
+        {"Nimbra::Core::AnalyticsManager::Setup()::<lambda()>::<lambda(int)>", "AnalyticsManager"},
+        {"std::map<int, int> Nimbra::Core::AnalyticsManager::Ret(int, std::string)", "AnalyticsManager"},
+        {"void Nimbra::Core::AnalyticsManager::TInner<U>::F() [with U = int]", "AnalyticsManager"},
+        {"void Nimbra::Core::Gen<T>::F() [with T = int]", ""},
+        {"Nimbra::Core::Gen<int>::S()::<lambda()>", ""},
+        {"void Nimbra::Core::AnalyticsManager::Gen()::Local::F()", "Local"},
+        {"void Nimbra::Core::Free()", ""},
+        {"Nimbra::Core::Free()::<lambda()>", ""},
+        {"void Nimbra::Core::{anonymous}::Anon()", ""},
+        {"void TFree(T) [with T = int]", ""},
+        {"int main()", ""},
+        {"void Nimbra::Foo::Co(Nimbra::Foo::Co()::_ZN6Nimbra3Foo2CoEv.Frame*)", "Foo"},
+        {"void ready::Start()", "ready"},
+        {"void My__Class::F()", ""},
+        {"", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(Log::CallerTag(c.function_name), c.tag) << c.function_name;
+}
+
+TEST(LogTag, FromRealCallSites) {
+    engine::LogCapture log;
+    Nimbra::Core::AnalyticsManager_::Warn();
+    Nimbra::Core::AnalyticsManager_().FromClosure();
+    Nimbra::Core::AnalyticsManager_::Nested().Call();
+    Nimbra::Core::AnalyticsManager_::TemplateNested<int>().Call();
+    Nimbra::Core::FreeFunction();
+    Nimbra::Core::Generic<int>().Call();
+    Nimbra::Core::Generic<int>::FromClosure();
+    auto e = log.Entries();
+    ASSERT_EQ(e.size(), 7u);
+    EXPECT_EQ(e[0].level, engine::LogLevel::Warning);
+    EXPECT_EQ(e[0].text, "[NimbraSDK] AnalyticsManager_: abc");
+    EXPECT_EQ(e[1].text, "[NimbraSDK] AnalyticsManager_: deep");
+    EXPECT_EQ(e[2].text, "[NimbraSDK] Nested: nested");
+    EXPECT_EQ(e[3].text, "[NimbraSDK] AnalyticsManager_: template nested");
+    EXPECT_EQ(e[4].text, "[NimbraSDK] : free");
+    EXPECT_EQ(e[5].text, "[NimbraSDK] : generic");
+    EXPECT_EQ(e[6].text, "[NimbraSDK] : generic closure");
+}
+
+TEST(LogLevels, OneLinePerCallAtItsLevel) {
+    engine::LogCapture log;
+    Log::I("m");
+    Log::D("m");
+    Log::W("m");
+    Log::E("m");
+    auto e = log.Entries();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].level, engine::LogLevel::Info);
+    EXPECT_EQ(e[1].level, engine::LogLevel::Info);
+    EXPECT_EQ(e[2].level, engine::LogLevel::Warning);
+    EXPECT_EQ(e[3].level, engine::LogLevel::Error);
+    EXPECT_EQ(e[0].text, e[1].text);
+    EXPECT_EQ(e[2].text, e[3].text);
+    EXPECT_EQ(e[0].text, e[2].text);
+}
+
+TEST(LogMessage, TextsPrimitivesRecordsAndFallbacks) {
+    EXPECT_EQ(Log::ParseMessage(std::string("abc")), "abc");
+    EXPECT_EQ(Log::ParseMessage("abc"), "abc");
+    EXPECT_EQ(Log::ParseMessage(std::string("\xff")), "\xff") << "texts pass unchanged";
+    EXPECT_EQ(Log::ParseMessage(42), "42");
+    EXPECT_EQ(Log::ParseMessage(-1.5), "-1.5");
+    EXPECT_EQ(Log::ParseMessage('x'), "x");
+    EXPECT_EQ(Log::ParseMessage(true), "True");
+    EXPECT_EQ(Log::ParseMessage(std::optional<std::string>()), "");
+    EXPECT_EQ(Log::ParseMessage(static_cast<const char*>(nullptr)), "");
+
+    Nimbra::PurchaseOptions p;
+    p.orderToken = "t";
+    EXPECT_EQ(Log::ParseMessage(p), R"({"orderToken":"t"})");
+    EXPECT_EQ(Log::ParseMessage(std::make_shared<Nimbra::PurchaseOptions>(p)), R"({"orderToken":"t"})");
+    std::map<std::string, int> m{{"a", 1}};
+    EXPECT_EQ(Log::ParseMessage(m), R"({"a":1})");
+    EXPECT_EQ(Log::ParseMessage(nlohmann::json{{"k", nullptr}}), R"({"k":null})");
+
+    // JSON writing fails (not UTF-8): the ordinary text form, no error.
+    p.orderToken = std::string("\xff");
+    EXPECT_EQ(Log::ParseMessage(p), "Nimbra::PurchaseOptions");
+    EXPECT_EQ(Log::ParseMessage(nlohmann::json(std::string("\xff"))).rfind("nlohmann::", 0), 0u)
+        << "not written: its type name";
+    EXPECT_EQ(Log::ParseMessage(Plain{}), "Plain(1)");
+
+    engine::LogCapture log;
+    Log::E(p);
+    EXPECT_EQ(log.Lines(engine::LogLevel::Error).at(0),
+              "[NimbraSDK] LogMessage_TextsPrimitivesRecordsAndFallbacks_Test: Nimbra::PurchaseOptions");
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "NimbraSDK/result.h"
+#include "engine/log.h"
+
+using namespace Nimbra;
+
+TEST(RecordsToJson, WritesEveryFieldInDeclarationOrder) {
+    EXPECT_EQ(UpdateGameOptions().ToJson(), "{}");
+    EXPECT_EQ(
+        RoleInfo().ToJson(),
+        R"({"roleId":null,"roleLevel":0,"roleCreateTime":0,"roleName":null,"serverId":null,"serverName":null})");
+    EXPECT_EQ(SetupOptions().ToJson(), R"({"gameId":null,"publishableKey":null,"endpoint":null,"extra":{}})");
+
+    RoleInfo r;
+    r.roleId = "r1";
+    r.roleLevel = -3;
+    r.roleCreateTime = 1700000000123;
+    r.serverName = "";
+    EXPECT_EQ(
+        r.ToJson(),
+        R"({"roleId":"r1","roleLevel":-3,"roleCreateTime":1700000000123,"roleName":null,"serverId":null,"serverName":""})");
+
+    SetupOptions s;
+    s.gameId = "g";
+    s.extra["z"] = 1;
+    s.extra["a"] = nullptr;
+    s.extra["m"] = {{"nested", true}};
+    EXPECT_EQ(
+        s.ToJson(),
+        R"({"gameId":"g","publishableKey":null,"endpoint":null,"extra":{"z":1,"a":null,"m":{"nested":true}}})");
+}
+
+TEST(RecordsToJson, WritesTheActualTypeThroughABase) {
+    SystemShareOptions sys;
+    sys.text = "hi";
+    const ShareOptions& base = sys;
+    EXPECT_EQ(base.TypeName(), "SystemShareOptions");
+    EXPECT_EQ(base.ToJson(), R"({"text":"hi","imageUrl":null,"linkUrl":null})");
+
+    TapTapShareOptions tap;
+    tap.imageUriList = std::vector<std::string>{"a", "b"};
+    const Serializable& s = tap;
+    EXPECT_EQ(s.ToJson(), R"({"title":null,"contents":null,"imageUriList":["a","b"]})");
+}
+
+TEST(RecordsToJson, EnumsAsNumbersAndKeyOverride) {
+    ShowAdResult r;
+    r.status = ShowAdStatus::CLOSED;
+    EXPECT_EQ(r.ToJson(), R"({"status":2,"token":null})");
+    SetupResult sr;
+    EXPECT_EQ(sr.ToJson(), R"({"thinking_data_super_properties":null})");
+    LoginResult lr;
+    EXPECT_EQ(lr.ToJson(), R"({"loginInfo":null})");
+    lr.loginInfo = std::make_shared<LoginInfo>();
+    lr.loginInfo->nimbraId = "n";
+    EXPECT_EQ(lr.ToJson(), R"({"loginInfo":{"nimbraId":"n","identityToken":null}})");
+}
+
+TEST(RecordsToJson, WriterFailureIsASerializationException) {
+    PurchaseOptions p;
+    p.orderToken = std::string("\xff\xfe", 2);  // not UTF-8
+    try {
+        p.ToJson();
+        FAIL() << "no exception";
+    } catch (const SerializationException& e) {
+        EXPECT_EQ(e.Source(), "PurchaseOptions");
+        EXPECT_EQ(e.Destination(), "json");
+        EXPECT_EQ(e.ToString().rfind("SerializationException: " + e.Message() +
+                                         "\nSource: PurchaseOptions\nDestination Type: json\n",
+                                     0),
+                  0u);
+    }
+}
+
+TEST(RecordsFromJson, NullAndEmptyGiveNoRecord) {
+    EXPECT_EQ(Serializable::FromJson<LoginInfo>("null"), nullptr);
+    EXPECT_EQ(Serializable::FromJson<LoginInfo>(""), nullptr);
+    EXPECT_EQ(Serializable::FromJson<LoginInfo>("  "), nullptr);
+    EXPECT_THROW(Serializable::FromJson<LoginInfo>(std::optional<std::string>()), SerializationException);
+}
+
+TEST(RecordsFromJson, MatchesKeysExactlyThenIgnoringCase) {
+    auto d = Serializable::FromJson<DownloadUrlResult>(R"({"DOWNLOADURL":"u1","extra":5})");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->downloadUrl, "u1");
+
+    // Keys are taken in the text's order: the later one wins either way.
+    auto e = Serializable::FromJson<DownloadUrlResult>(R"({"downloadUrl":"exact","DownloadUrl":"later"})");
+    EXPECT_EQ(e->downloadUrl, "later");
+
+    auto s = Serializable::FromJson<SetupResult>(R"({"thinking_data_super_properties":{"b":1,"a":"x"}})");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->analyticsSuperProperties.dump(), R"({"b":1,"a":"x"})");
+    auto only_field_name = Serializable::FromJson<SetupResult>(R"({"analyticsSuperProperties":{"a":1}})");
+    EXPECT_TRUE(only_field_name->analyticsSuperProperties.is_null());
+}
+
+TEST(RecordsFromJson, EnumsByNumberOrName) {
+    for (const char* text :
+         {R"({"status":2})", R"({"status":"CLOSED"})", R"({"status":"closed"})", R"({"status":"2"})"}) {
+        auto r = Serializable::FromJson<ShowAdResult>(text);
+        ASSERT_TRUE(r) << text;
+        EXPECT_EQ(r->status, ShowAdStatus::CLOSED) << text;
+        EXPECT_EQ(r->ToJson(), R"({"status":2,"token":null})");
+    }
+    EXPECT_THROW(Serializable::FromJson<ShowAdResult>(R"({"status":"GONE"})"), SerializationException);
+}
+
+TEST(RecordsFromJson, ConversionsAndTheirFailures) {
+    struct Case {
+        const char* json;
+        bool ok;
+    } cases[] = {
+        {R"({"roleLevel":7,"roleCreateTime":12345678901234})", true},
+        {R"({"roleLevel":"7"})", true},
+        {R"({"roleLevel":7.0})", true},
+        {R"({"roleLevel":7.5})", false},
+        {R"({"roleLevel":3000000000})", false},
+        {R"({"roleLevel":null})", false},
+        {R"({"roleId":{"x":1}})", false},
+        {R"({"roleId":12})", true},
+        {R"([1,2])", false},
+        {R"({)", false},
+    };
+    for (auto& c : cases) {
+        if (c.ok) {
+            EXPECT_NO_THROW(Serializable::FromJson<RoleInfo>(c.json)) << c.json;
+        } else {
+            try {
+                Serializable::FromJson<RoleInfo>(c.json);
+                ADD_FAILURE() << "read: " << c.json;
+            } catch (const SerializationException& e) {
+                EXPECT_EQ(e.Source(), c.json);
+                EXPECT_EQ(e.Destination(), "RoleInfo");
+                EXPECT_NE(
+                    e.ToString().find("\nSource: " + std::string(c.json) + "\nDestination Type: RoleInfo\n"),
+                    std::string::npos);
+            }
+        }
+    }
+    auto r = Serializable::FromJson<RoleInfo>(R"({"roleId":12,"roleLevel":"7"})");
+    EXPECT_EQ(r->roleId, "12");
+    EXPECT_EQ(r->roleLevel, 7);
+    auto k = Serializable::FromJson<KickOutResult>(R"({"shouldExit":"true"})");
+    EXPECT_TRUE(k->shouldExit);
+}
+
+TEST(RecordsFromJson, NestedRecordsAndMapsKeepTheirKinds) {
+    auto l = Serializable::FromJson<LoginResult>(R"({"loginInfo":{"NimbraId":"acc","identityToken":null}})");
+    ASSERT_TRUE(l && l->loginInfo);
+    EXPECT_EQ(l->loginInfo->nimbraId, "acc");
+    EXPECT_FALSE(l->loginInfo->identityToken);
+    auto s = Serializable::FromJson<SetupOptions>(
+        R"({"extra":{"i":1,"f":1.5,"b":false,"n":null,"o":{},"a":[1]}})");
+    EXPECT_TRUE(s->extra["i"].is_number_integer());
+    EXPECT_TRUE(s->extra["f"].is_number_float());
+    EXPECT_TRUE(s->extra["b"].is_boolean());
+    EXPECT_TRUE(s->extra["n"].is_null());
+    EXPECT_TRUE(s->extra["a"].is_array());
+    EXPECT_TRUE(Serializable::FromJson<SetupOptions>("{}")->extra.is_object()) << "default kept";
+}
+
+TEST(ResultTest, SuccessFromJson) {
+    auto r = ResultFactory::CreateSuccessFromJson<QuitResult>("null");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->IsSuccess());
+    EXPECT_EQ(r->Data(), nullptr);
+    EXPECT_EQ(r->Error(), nullptr);
+
+    auto d = ResultFactory::CreateSuccessFromJson<DownloadUrlResult>(R"({"downloadUrl":"u"})");
+    EXPECT_EQ(d->Data()->downloadUrl, "u");
+}
+
+TEST(ResultTest, SuccessThatDoesNotReadLogsAndGivesNoResult) {
+    engine::LogCapture log;
+    auto r = ResultFactory::CreateSuccessFromJson<LoginResult>("{");
+    EXPECT_EQ(r, nullptr);
+    auto errors = log.Lines(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        errors[0].rfind(
+            "NimbraSDKResult.CreateSuccessFromJson failed: \n\t<SRC> {\n\t<TARGET> $LoginResult\n\t<CAUSE> $",
+            0),
+        0u)
+        << errors[0];
+    EXPECT_EQ(errors[0].find("[NimbraSDK]"), std::string::npos);
+}
+
+TEST(ResultTest, FailFromJsonAndDataRaisesTheSameError) {
+    auto r = ResultFactory::CreateFailFromJson<LoginResult>(
+        R"({"error":"USER_CANCELLED","message":"m","detailMessage":"d"})");
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->IsSuccess());
+    auto err = r->Error();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->Code(), "USER_CANCELLED");
+    EXPECT_EQ(err->Message(), "m");
+    EXPECT_EQ(err->DetailMessage(), "d");
+    for (int i = 0; i < 2; ++i) {  // the result stays as it was and raises again
+        try {
+            r->Data();
+            FAIL() << "Data of a failure returned";
+        } catch (const Error& e) {
+            EXPECT_EQ(&e, err.get());
+            EXPECT_STREQ(e.what(), "m");
+        }
+    }
+}
+
+TEST(ResultTest, FailFromEmptyObjectAndUnknownKeys) {
+    auto r = ResultFactory::CreateFailFromJson<QuitResult>("{}");
+    EXPECT_FALSE(r->Error()->Code());
+    EXPECT_FALSE(r->Error()->Message());
+    EXPECT_FALSE(r->Error()->DetailMessage());
+    EXPECT_STREQ(r->Error()->what(), "");
+    EXPECT_THROW(r->Data(), Error);
+
+    auto c = ResultFactory::CreateFailFromJson<QuitResult>(R"({"code":"X","message":"m"})");
+    EXPECT_FALSE(c->Error()->Code());
+    EXPECT_EQ(c->Error()->Message(), "m");
+
+    auto n = ResultFactory::CreateFailFromJson<QuitResult>("null");
+    EXPECT_FALSE(n->IsSuccess());
+    EXPECT_FALSE(n->Error()->Code());
+
+    EXPECT_THROW(ResultFactory::CreateFailFromJson<QuitResult>("not json"), SerializationException);
+    EXPECT_THROW(Error::CreateFromJson("[]"), SerializationException);
+}
+
+TEST(ResultTest, BareResultAndFactories) {
+    Result<QuitResult> bare;
+    EXPECT_FALSE(bare.IsSuccess());
+    EXPECT_EQ(bare.Data(), nullptr);
+    EXPECT_EQ(bare.Error(), nullptr);
+    auto f = ResultFactory::CreateFail<QuitResult>("E", std::nullopt, "d");
+    EXPECT_EQ(f->Error()->Code(), "E");
+    auto s = ResultFactory::CreateSuccess<QuitResult>(std::make_shared<QuitResult>());
+    EXPECT_TRUE(s->IsSuccess());
+    EXPECT_TRUE(s->Data());
+}
+
+TEST(ErrorCodeTest, TextsAndAssignable) {
+    EXPECT_EQ(ErrorCode::InvalidArguments, "INVALID_ARGUMENTS");
+    EXPECT_EQ(ErrorCode::InvalidConfiguration, "INVALID_CONFIGURATION");
+    EXPECT_EQ(ErrorCode::GetParametersError, "GET_PARAMETERS_ERROR");
+    EXPECT_EQ(ErrorCode::UserCancelled, "USER_CANCELLED");
+    EXPECT_EQ(ErrorCode::NetworkError, "NETWORK_ERROR");
+    EXPECT_EQ(ErrorCode::ServerError, "SERVER_ERROR");
+    EXPECT_EQ(ErrorCode::UnknownError, "UNKNOWN_ERROR");
+    std::string saved = ErrorCode::UnknownError;
+    ErrorCode::UnknownError = "X";
+    EXPECT_EQ(ErrorCode::UnknownError, "X");
+    ErrorCode::UnknownError = saved;
+}
