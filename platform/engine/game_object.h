@@ -56,6 +56,8 @@ class Component {
     // Registers a handler for messages of this name sent to the object.
     void RegisterMessage(std::string method, MessageHandler handler);
     bool HasMessage(const std::string& method) const { return messages_.count(method) > 0; }
+    // True once the component was destroyed (on its own or with its object).
+    bool IsDestroyed() const { return destroyed_; }
 
   protected:
     Component() = default;
