@@ -56,7 +56,7 @@ void AppFileReader::Init() {
     if (!s.path_set) s.package = settings::Settings::Instance().GetString("packaged.app_package", "");
     if (s.package.empty()) throw PackageError("AppFileReader: no app package is set");
     int err = 0;
-    zip_t* z = zip_open(s.package.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    zip_t* z = zip_open(s.package.c_str(), ZIP_RDONLY, &err);
     if (!z) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
