@@ -168,8 +168,11 @@ enum class WebRequestResult {
 };
 
 // The simple client: Get(url), SetTimeout, Send(); poll IsDone() once per frame
-// (from a routine: co_await engine::WaitUntil{[&] { return r->IsDone(); }}) or
-// give Send a callback. Done happens on the main thread inside a frame.
+// or give Send a callback. Done happens on the main thread inside a frame.
+// From a routine, name the wait before awaiting it: g++ 12 frees a closure
+// temporary of a co_await expression too early when it holds a shared_ptr.
+//   engine::WaitUntil done{[r] { return r->IsDone(); }};
+//   co_await std::move(done);
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
   public:
     using DoneHandler = std::function<void(WebRequest& request)>;

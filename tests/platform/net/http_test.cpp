@@ -492,22 +492,27 @@ TEST_F(HttpTest, WebRequestWithABadUrlIsDoneOnALaterFrame) {
     EXPECT_EQ(web->Result(), WebRequestResult::ConnectionError);
 }
 
+namespace {
+struct RoutineHost : engine::Component {};
+
+engine::Routine AwaitWebRequest(std::string url, std::optional<std::string>* out) {
+    auto web = WebRequest::Get(url);
+    web->SetTimeout(30);
+    web->Send();
+    // Named before the co_await: g++ 12 destroys a closure temporary inside the
+    // co_await expression after the frame has moved on (use after free).
+    engine::WaitUntil done{[web] { return web->IsDone(); }};
+    co_await std::move(done);
+    if (web->DownloadedData())
+        *out = std::string(web->DownloadedData()->begin(), web->DownloadedData()->end());
+}
+}  // namespace
+
 TEST_F(HttpTest, WebRequestCanBeAwaitedFromARoutine) {
     server_.SetContent("/doc", "{}");
-    struct Host : engine::Component {};
-    auto& obj = engine_.CreateObject("host");
-    auto& host = obj.AddComponent<Host>();
+    auto& host = engine_.CreateObject("host").AddComponent<RoutineHost>();
     std::optional<std::string> body;
-    auto routine = [](std::string url, std::optional<std::string>* out) -> engine::Routine {
-        auto web = WebRequest::Get(url);
-        web->SetTimeout(30);
-        web->Send();
-        WebRequest* w = web.get();
-        co_await engine::WaitUntil{[w] { return w->IsDone(); }};
-        if (web->DownloadedData())
-            *out = std::string(web->DownloadedData()->begin(), web->DownloadedData()->end());
-    };
-    host.StartCoroutine(routine(Url("/doc"), &body));
+    host.StartCoroutine(AwaitWebRequest(Url("/doc"), &body));
     ASSERT_TRUE(RunUntil([&] { return body.has_value(); }));
     EXPECT_EQ(*body, "{}");
 }
