@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,17 +102,18 @@ std::string ArchiveMessage(archive* a, const char* fallback) {
     return s ? s : fallback;
 }
 
-// Unpacks every entry of the package into staging; throws Failure.
-void Extract(const char* package, const fs::path& staging) {
+// Unpacks every entry of the package into the current folder; throws Failure.
+void ExtractHere(const char* package) {
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     std::unique_ptr<archive, WriteCloser> out(archive_write_disk_new());
     if (!in || !out) throw Failure{FC_ERR_INTERNAL, "out of memory"};
     // The central directory is authoritative: it is what other zip readers list.
     archive_read_support_format_zip_seekable(in.get());
-    // Names are checked and made absolute below the staging folder by us; the
-    // flags refuse anything that would still climb out or go through a link.
-    archive_write_disk_set_options(out.get(),
-                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    // Names are checked by us as well; the flags still refuse anything that would
+    // climb out, start at the root or go through a link.
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
 
     // A file that opens but does not read as a zip is a damaged package, not a missing one.
     if (int fd = ::open(package, O_RDONLY | O_CLOEXEC); fd < 0)
@@ -142,8 +145,7 @@ void Extract(const char* package, const fs::path& staging) {
             throw Failure{FC_ERR_UNSAFE, "refused entry name '" + shown + "'"};
         }
 
-        const fs::path target = staging / *rel;
-        archive_entry_set_pathname(entry, target.c_str());
+        archive_entry_set_pathname(entry, rel->c_str());
         archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
             throw Failure{FC_ERR_WRITE,
@@ -169,6 +171,27 @@ void Extract(const char* package, const fs::path& staging) {
     }
     if (archive_write_close(out.get()) < ARCHIVE_WARN)
         throw Failure{FC_ERR_WRITE, "cannot finish unpacking: " + ArchiveMessage(out.get(), "write failed")};
+}
+
+// libarchive resolves entry names against the current folder, and its
+// NOABSOLUTEPATHS check would refuse an absolute staging prefix. So the unpack
+// runs on a thread of its own with a private current folder (unshare of the
+// file-system context), set to the staging folder; the caller's current folder
+// never changes. The caller waits for it.
+void Extract(const std::string& package, const fs::path& staging) {
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            if (::unshare(CLONE_FS) != 0 || ::chdir(staging.c_str()) != 0)
+                throw Failure{FC_ERR_INTERNAL,
+                              std::string("cannot enter the staging folder: ") + std::strerror(errno)};
+            ExtractHere(package.c_str());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    worker.join();
+    if (error) std::rethrow_exception(error);
 }
 
 // Moves the staged files into the destination, the version file last and flushed.
@@ -219,7 +242,7 @@ int Run(const char* package, const char* dest_folder) {
 
     int code = FC_OK;
     try {
-        Extract(package, staging);
+        Extract(fs::absolute(package).string(), staging);
         try {
             Commit(staging, dest);
         } catch (const std::exception& e) {

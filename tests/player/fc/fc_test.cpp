@@ -221,6 +221,14 @@ TEST_F(UnpackTest, DestinationIsMadeAndMayBeGivenLoosely) {
     ASSERT_EQ(TOOLUnCompress(pkg.c_str(), (fresh.string() + "/").c_str()), FC_OK);
     EXPECT_EQ(Read(fresh / "f.txt"), "f");
     EXPECT_EQ(TOOLUnCompress(pkg.c_str(), "/"), FC_ERR_ARGUMENT);
+
+    // Relative paths are the caller's, and the caller's current folder stays as it was.
+    auto cwd = fs::current_path();
+    fs::current_path(root_);
+    EXPECT_EQ(TOOLUnCompress("pkg.zip", "data/Relative"), FC_OK);
+    EXPECT_EQ(fs::current_path(), root_);
+    fs::current_path(cwd);
+    EXPECT_EQ(Read(data_ / "Relative" / "f.txt"), "f");
 }
 
 TEST_F(UnpackTest, WhatAKilledRunLeftIsClearedFirst) {
