@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "content_server/content_server.h"
 #include "engine/engine.h"
@@ -157,4 +160,55 @@ TEST_F(CertificateCheck, TheInstalledCheckCanRefuseAValidServer) {
     EXPECT_EQ(web->Result(), WebRequestResult::ConnectionError);
     SetServerCertificateValidationCallback(&AcceptOnlyWithoutErrors);
     EXPECT_TRUE(Get(server));
+}
+
+TEST_F(CertificateCheck, ARedirectIsCheckedAgainstTheHostItLeadsTo) {
+    // The first server is known by its address only, the second by name only:
+    // each handshake must be checked against the host of its own URL.
+    content_server::Options by_address, by_name;
+    by_address.certificate_names = {"IP:127.0.0.1"};
+    by_name.certificate_names = {"DNS:localhost"};
+    content_server::ContentServer first(by_address), second(by_name);
+    first.Start();
+    second.Start();
+    auto bundle = std::filesystem::temp_directory_path() / ("net-cas-" + std::to_string(::getpid()) + ".pem");
+    std::ofstream(bundle) << first.CaPem() << second.CaPem();
+    settings::Settings::Instance().Set("net.ca_bundle", bundle.string());
+    second.SetContent("/doc", "moved here");
+    first.AddFault(
+        content_server::RedirectAt("/doc", "https://localhost:" + std::to_string(second.Port()) + "/doc"));
+
+    std::string body;
+    int calls = 0;
+    auto req = HttpRequest::Create(first.BaseUrl() + "/doc", [&](HttpRequest&, const HttpResponse* r) {
+        ++calls;
+        if (r) body = r->DataAsText();
+    });
+    req->Send();
+    ASSERT_TRUE(engine_.RunUntil([&] { return calls > 0; }, 10));
+    EXPECT_EQ(body, "moved here");
+    EXPECT_EQ(second.RequestCount("/doc"), 1u);
+    std::filesystem::remove(bundle);
+}
+
+TEST(HttpServiceLifetime, StoppingTheServiceDropsRequestsWithoutCallingBack) {
+    engine::Engine engine;
+    content_server::ContentServer server;
+    server.Start();
+    settings::Settings::Instance().Set("net.ca_bundle", server.CaPemPath().string());
+    server.SetContent("/doc", "{}");
+    server.AddFault(content_server::DelayAt("/doc", 5));
+    int calls = 0;
+    std::shared_ptr<HttpRequest> req;
+    {
+        HttpService http(engine);
+        req = HttpRequest::Create(server.BaseUrl() + "/doc",
+                                  [&](HttpRequest&, const HttpResponse*) { ++calls; });
+        req->Send();
+        engine.StepFrames(2);
+    }
+    EXPECT_EQ(HttpService::Current(), nullptr);
+    engine.StepFrames(2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(req->State(), HttpRequestState::Aborted);
 }
