@@ -122,6 +122,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
     // Starts the request on HttpService::Current(). Sending twice does nothing.
     void Send();
     // Ends the request; its finished callback runs on a later frame with no response.
+    // Before Send it only marks the request aborted (Send then does nothing, no callback).
     void Abort();
 
     HttpRequestState State() const { return state_; }
