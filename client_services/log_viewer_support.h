@@ -11,7 +11,7 @@
 // viewer itself. The program never opens the viewer.
 #include <memory>
 
-#include "base_timer.h"
+#include "client_services/base_timer.h"
 #include "logviewer/log_viewer.h"
 
 namespace ThirdParty {

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "client_services/wrapper/utils.h"
 #include "engine/date_time.h"
 #include "engine/game_object.h"
 #include "java/java.h"
 #include "net/certificate_check.h"
-#include "client_services/wrapper/utils.h"
 
 namespace ThirdParty::Wrapper {
 
