@@ -23,6 +23,10 @@ struct WaitForSeconds {
 struct WaitForSecondsRealtime {
     double seconds;
 };
+// g++ 12 destroys the captures of a lambda written inside a co_await
+// expression twice: name the wait first, or loop on NextFrame.
+//   engine::WaitUntil done{[req] { return req->IsDone(); }};
+//   co_await std::move(done);
 struct WaitUntil {
     std::function<bool()> condition;
 };
