@@ -170,10 +170,14 @@ void Engine::DestroyNow(GameObject& obj) {
     auto keep = obj.shared_from_this();
     auto children = obj.children_;
     for (auto* ch : children) DestroyNow(*ch);
+    // Active by the flags alone: an object destroyed inside a frame is already marked.
+    bool was_active = true;
+    for (const GameObject* o = &obj; o; o = o->parent_)
+        if (!o->active_) was_active = false;
     obj.destroyed_ = true;
     for (auto& c : obj.components_) {
         if (c->destroyed_) continue;
-        if (c->enabled_ && c->awoken_ && obj.activeInHierarchy()) Guard([&] { c->OnDisable(); }, "OnDisable");
+        if (c->enabled_ && c->awoken_ && was_active) Guard([&] { c->OnDisable(); }, "OnDisable");
         c->destroyed_ = true;
         c->routines_.clear();
         if (c->awoken_) Guard([&] { c->OnDestroy(); }, "OnDestroy");

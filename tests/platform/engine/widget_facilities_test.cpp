@@ -155,3 +155,43 @@ TEST(GUILayout, StacksLabelsInGroupsAfterTheirSpaces) {
     EXPECT_EQ(GuiSystem::LastRepaint()[0].rect.y, 10);
     GuiSystem::Reset();
 }
+
+namespace {
+struct EnableTracker : Component {
+    std::vector<std::string>* events;
+    explicit EnableTracker(std::vector<std::string>* e) : events(e) {}
+    void OnDisable() override { events->push_back("OnDisable"); }
+    void OnDestroy() override { events->push_back("OnDestroy"); }
+};
+struct DestroyInUpdate : Component {
+    GameObject* target;
+    explicit DestroyInUpdate(GameObject* t) : target(t) {}
+    void Update() override {
+        if (target) GameObject::Destroy(*target);
+        target = nullptr;
+    }
+};
+}  // namespace
+
+// Components that unregister themselves in OnDisable must hear of it when their object goes.
+TEST(EngineDestroy, AnActiveObjectIsDisabledBeforeItIsDestroyed) {
+    Engine e;
+    std::vector<std::string> now, in_frame, inactive;
+    auto& a = e.CreateObject("A");
+    auto& child = e.CreateObject("Child", &a);
+    child.AddComponent<EnableTracker>(&now);
+    e.Destroy(a);
+    EXPECT_EQ(now, (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+
+    auto& b = e.CreateObject("B");
+    b.AddComponent<EnableTracker>(&in_frame);
+    e.CreateObject("Killer").AddComponent<DestroyInUpdate>(&b);
+    e.Step(0.016);
+    EXPECT_EQ(in_frame, (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+
+    auto& c = e.CreateObject("C");
+    c.AddComponent<EnableTracker>(&inactive);
+    c.SetActive(false);
+    e.Destroy(c);
+    EXPECT_EQ(inactive, (std::vector<std::string>{"OnDisable", "OnDestroy"}));  // once, at SetActive
+}
