@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
 #include "engine/touch_screen_keyboard.h"
+#include "ui/text_input.h"
 #include "ui_widgets/ui_touch_screen_keyboard.h"
 
 using engine::TouchScreenKeyboard;
@@ -94,4 +96,37 @@ TEST_F(SoftKeyboardTest, ReadsTheOpenKeyboardAndForgetsItOnClose) {
     // A closed wrapper may open a new keyboard.
     kb.Open(nullptr, 0, "again", TouchScreenKeyboardType::Default, false, false, false, "");
     EXPECT_EQ(TouchScreenKeyboard::Opened().size(), 2u);
+}
+
+TEST_F(SoftKeyboardTest, APasswordInputOnATouchPlatformTypesThroughTheWrapper) {
+    engine::Engine e;
+    e.Device().touch_supported = true;
+    e.Device().is_mobile_platform = true;
+    UITouchScreenKeyboard::InstallInTextInput();
+    auto& input = e.CreateObject("Password").AddComponent<ui::TextInput>();
+    input.inputType = ui::TextInput::InputType::Password;
+    input.defaultText = "password";
+    int submitted = 0;
+    input.onSubmit += [&] { ++submitted; };
+    e.Step(1.0 / 60);
+    input.set_isSelected(true);
+    e.Step(1.0 / 60);
+    auto kb = TouchScreenKeyboard::Last();
+    ASSERT_TRUE(kb);
+    EXPECT_TRUE(kb->request().secure);
+    EXPECT_FALSE(kb->request().multiline);
+    EXPECT_FALSE(kb->request().autocorrection);
+    EXPECT_EQ(kb->request().placeholder, "");
+    ASSERT_NE(ui::TextInput::keyboard(), nullptr);
+
+    kb->set_text("s3cret");
+    e.StepFrames(2);
+    EXPECT_EQ(input.value(), "s3cret");
+    kb->set_status(TouchScreenKeyboard::Status::Done);
+    e.Step(1.0 / 60);
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(ui::TextInput::keyboard(), nullptr);
+    EXPECT_FALSE(input.isSelected());
+    EXPECT_EQ(TouchScreenKeyboard::Opened().size(), 1u);
+    ui::TextInput::keyboardFactory = nullptr;
 }
