@@ -22,11 +22,7 @@ void Anchorable::SetAnchor(GameObject* target, float left, float bottom, float r
 }
 
 float Anchorable::CalculateFinalAlpha() const {
-    const GameObject& own = gameObject();
-    // A panel on the same object holds a widget there; above, any widget or panel counts.
-    for (auto* p : own.GetComponents<Panel>())
-        if (p != this) return alpha() * p->CalculateFinalAlpha();
-    for (const GameObject* o = own.parent(); o; o = o->parent())
+    for (const GameObject* o = gameObject().parent(); o; o = o->parent())
         if (auto* a = o->GetComponent<Anchorable>()) return alpha() * a->CalculateFinalAlpha();
     return alpha();
 }
@@ -167,6 +163,12 @@ std::array<Vector3, 4> Widget::localCorners() const {
     float x1 = x0 + static_cast<float>(width_);
     float y1 = y0 + static_cast<float>(height_);
     return {Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}};
+}
+
+float Widget::CalculateFinalAlpha() const {
+    // A panel on the widget's own object holds it.
+    if (auto* p = gameObject().GetComponent<Panel>()) return alpha() * p->CalculateFinalAlpha();
+    return Anchorable::CalculateFinalAlpha();
 }
 
 bool Widget::isVisible() const {

@@ -112,6 +112,7 @@ class Widget : public Anchorable {
     bool autoResizeBoxCollider = false;
     void ResizeCollider();
 
+    float CalculateFinalAlpha() const override;
     std::array<Vector3, 4> localCorners() const override;
     const char* kind() const override { return "widget"; }
     // Visible: active and enabled, alpha above 0.001, inside every clipping panel above it.
