@@ -1,0 +1,176 @@
+// The desktop player: the engine, the simulated Android side (platform SDK and
+// the game team's plugin), the start-up hooks and the app's scenes, run against
+// the embedded content server with the sample game unless told otherwise.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "NimbraSDK/initializer.h"
+#include "analytics/analytics.h"
+#include "android_plugin/game_plugin_android.h"
+#include "android_sdk/nimbra_sdk_android.h"
+#include "crashreport/crashreport.h"
+#include "embedded_content.h"
+#include "engine/engine.h"
+#include "engine/gui.h"
+#include "java/java.h"
+#include "net/http.h"
+#include "packaged/app_file_reader.h"
+#include "player_options.h"
+#include "scene_builder.h"
+#include "settings/settings.h"
+#include "ui/dump.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample game writes this line when its entry point is called.
+constexpr const char* kGameEntryLine = "GameManager.CreateNew(";
+
+// A fresh data folder per run shows the whole flow; it is removed at exit.
+class TempDataDir {
+  public:
+    TempDataDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("dunmoss-player-" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDataDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// Prints what the screen shows whenever it changes, and runs the GUI passes.
+class TerminalView : public engine::FrameService {
+  public:
+    TerminalView(engine::Engine& engine, bool print) : engine_(engine), print_(print) {}
+    void OnFrame() override {
+        engine::GuiSystem::RunFrame();
+        if (!print_) return;
+        // At most two prints a second: progress ticks would flood the terminal.
+        if (engine_.UnscaledTime() < next_print_) return;
+        std::string now = ui::Dump::Visible(engine_);
+        if (now == last_) return;
+        last_ = now;
+        next_print_ = engine_.UnscaledTime() + 0.5;
+        std::cout << "---- screen (t=" << static_cast<int>(engine_.UnscaledTime() * 1000) << " ms, scene "
+                  << engine_.ActiveSceneName() << ")\n"
+                  << now << std::flush;
+    }
+
+  private:
+    engine::Engine& engine_;
+    bool print_;
+    std::string last_;
+    double next_print_ = 0;
+};
+
+void PrintState() {
+    std::cout << "\n== Crash-report SDK\n" << crashreport::CrashReport::Dump() << "\n";
+    std::cout << "== Analytics SDK\n" << analytics::Analytics::Dump() << "\n";
+}
+
+int Run(const player::PlayerOptions& opt) {
+    auto& settings = settings::Settings::Instance();
+    fs::path settings_file = opt.settings_file.value_or(opt.assets_dir / "settings.json");
+    if (settings.Load(settings_file)) engine::Debug::Log("Settings read from " + settings_file.string());
+    if (!settings.Has("launcher.fc_library")) settings.Set("launcher.fc_library", DUNMOSS_FC_LIBRARY);
+
+    std::optional<TempDataDir> temp;
+    fs::path data_dir;
+    if (opt.data_dir) {
+        data_dir = *opt.data_dir;
+    } else {
+        temp.emplace();
+        data_dir = temp->path();
+    }
+
+    std::optional<player::EmbeddedContent> content;
+    if (!opt.server) {
+        content.emplace(DUNMOSS_SAMPLE_CONTENT_DIR);
+        content->Start();
+        packaged::AppFileReader::SetPackage(content->AppPackage());
+    } else {
+        for (const char* key : {"launcher.conf_url", "launcher.confchannel_url", "launcher.update_url"})
+            if (!settings.Has(key))
+                throw std::runtime_error(std::string("--server needs ") + key + " in the settings");
+    }
+
+    engine::EngineConfig config;
+    config.assets_dir = opt.assets_dir;
+    config.persistent_data_path = data_dir;
+    engine::Engine engine(config);
+    engine::Debug::Log("Persistent data folder " + data_dir.string());
+    net::HttpService http(engine);
+    TerminalView view(engine, opt.view);
+    engine.AddService(&view);
+
+    // The demo's channel is one the sample content has a configuration for.
+    auto sdk_scenario = player::NimbraSdkAndroid::Json{{"distro", "android"}};
+    auto sdk = player::NimbraSdkAndroid::Install(sdk_scenario);
+    if (opt.sdk_scenario) sdk->Merge(player::NimbraSdkAndroid::ReadScenarioFile(*opt.sdk_scenario));
+    auto plugin = opt.plugin_scenario ? player::GamePluginAndroid::InstallFromFile(*opt.plugin_scenario)
+                                      : player::GamePluginAndroid::Install();
+
+    Nimbra::Initializer::RegisterHooks(engine);
+    launcher::RegisterScenes(engine);
+
+    bool setup_answered = false;
+    bool game_started = false;
+    int log_sink = engine::Debug::AddSink([&](const engine::LogEntry& e) {
+        if (e.text == "[NimbraSDK] finished to setup") setup_answered = true;
+        if (e.text.find(kGameEntryLine) != std::string::npos) game_started = true;
+    });
+
+    engine.Boot(launcher::kSplashScene);
+    // Run until the game has its entry point called and settles, or the app quits.
+    engine.RunUntil([&] { return game_started; }, opt.max_seconds);
+    if (game_started) engine.RunUntil([] { return false; }, 1.0);
+    engine::Debug::RemoveSink(log_sink);
+    engine.RemoveService(&view);
+
+    for (const auto& url : engine.OpenedUrls()) std::cout << "opened URL: " << url << "\n";
+    PrintState();
+    std::cout << "== Result\n"
+              << "SDK set-up answered: " << (setup_answered ? "yes" : "no") << "\n"
+              << "game entry point called: " << (game_started ? "yes" : "no") << "\n"
+              << "quit requested: " << (engine.QuitRequested() ? "yes" : "no") << "\n";
+    java::JavaVm::Reset();
+    if (opt.check && !(setup_answered && game_started)) {
+        std::cerr << "check failed: the run did not reach the game's entry point\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    player::PlayerOptions opt;
+    try {
+        opt = player::ParseOptions(argc, argv, DUNMOSS_PLAYER_ASSETS_DIR);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n" << player::Usage();
+        return 2;
+    }
+    if (opt.show_help) {
+        std::cout << player::Usage();
+        return 0;
+    }
+    if (opt.quiet) engine::Debug::SetStderrEnabled(false);
+    try {
+        return Run(opt);
+    } catch (const std::exception& e) {
+        std::cerr << "dunmoss_player: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Command line of the desktop player.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace player {
+
+struct PlayerOptions {
+    std::filesystem::path assets_dir;
+    std::optional<std::filesystem::path> settings_file;
+    std::optional<std::filesystem::path> sdk_scenario;
+    std::optional<std::filesystem::path> plugin_scenario;
+    std::optional<std::filesystem::path> data_dir;  // default: a fresh temporary folder
+    std::optional<std::string> server;              // base URL of an external content server
+    double max_seconds = 60;
+    bool view = true;    // terminal view of what the screen shows
+    bool check = false;  // exit status tells whether the run reached its goal
+    bool quiet = false;  // engine log lines are not echoed
+    bool show_help = false;
+};
+
+// Throws std::invalid_argument for an unknown option or a missing value.
+PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_assets);
+std::string Usage();
+
+}  // namespace player
