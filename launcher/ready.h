@@ -418,5 +418,10 @@ class ready : public engine::Component {
     // Hand-off.
     std::map<std::string, std::string> dictManifest;
 
+    // The platform code that the configuration request in flight was made with.
+    int32_t nConfRequestPlatform = 0;
+    // SHA-256 of the chosen package as the version list gives it ("" when it gives none).
+    std::string m_strResPackageSha256;
+
     bool started_ = false;
 };

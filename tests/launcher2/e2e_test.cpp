@@ -1,0 +1,137 @@
+// The whole launcher flow on the packaging tool's output, as a player runs it:
+// splash, configuration, gates, newest version, version list, download,
+// unpack, hand-off to the sample game; later launches and a re-login.
+#include <fstream>
+
+#include "NimbraSDK/initializer.h"
+#include "content_builder.h"
+#include "engine/log.h"
+#include "files/files.h"
+#include "launcher2_fixture.h"
+#include "nimbra_sdk_android.h"
+#include "packaged/app_file_reader.h"
+#include "scene_builder.h"
+
+namespace {
+
+class LauncherEndToEnd : public Launcher2Test {
+  protected:
+    void SetUp() override {
+        Launcher2Test::SetUp();
+        samples::BuildOptions o;
+        o.source = SAMPLE_CONTENT_SOURCE;
+        o.module = SAMPLE_GAME;
+        o.module_update = SAMPLE_GAME_V2;
+        o.out = tmp_ / "pack";
+        o.base_url = BaseUrl();
+        o.app_version = AppVersion();
+        built_ = samples::BuildContent(o);
+        std::filesystem::copy(
+            o.out / "server", content_,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        packaged::AppFileReader::SetPackage(o.out / "app" / "base.apk");
+    }
+
+    // A fresh start of the app on the same device: a new engine, the first scene.
+    void Launch(bool fromSplash = true) {
+        launcher_ = nullptr;
+        http_.reset();
+        engine_.reset();
+        ready::assemblySize = 0;
+        ready::assemblyMD5.clear();
+        readyTestAccess::IsInitedAppFileReader() = false;
+        packaged::AppFileReader::ResetForTesting();
+        packaged::AppFileReader::SetPackage(tmp_ / "pack" / "app" / "base.apk");
+        engine::EngineConfig config;
+        config.assets_dir = DUNMOSS_ASSETS_DIR;
+        config.persistent_data_path = data_;
+        engine_ = std::make_unique<engine::Engine>(config);
+        engine_->Device().app_version = appVersion_;
+        engine_->Device().reachability = reachability_;
+        http_ = std::make_unique<net::HttpService>(*engine_);
+        Nimbra::Initializer::RegisterHooks(*engine_);
+        launcher::RegisterScenes(*engine_);
+        engine_->Boot(fromSplash ? launcher::kSplashScene : launcher::kLauncherScene);
+    }
+    ready* Current() {
+        for (auto* o : engine_->Objects())
+            if (auto* r = o->GetComponent<ready>()) return r;
+        return nullptr;
+    }
+    bool WaitLauncher() {
+        return RunUntil([&] { return (launcher_ = Current()) != nullptr; });
+    }
+    std::string Version() const { return files::ReadAllText(PersistentPath("Version/Update.ver")); }
+    void ServeNewest(int n) {
+        WriteContent(ResPath() + "/MaxResVersion.txt", AppVersion() + "," + std::to_string(n));
+    }
+
+    samples::BuildResult built_;
+    engine::NetworkReachability reachability_ = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+};
+
+TEST_F(LauncherEndToEnd, FromTheSplashToTheGameWithOnePackage) {
+    engine::LogCapture log;
+    Launch();
+    ASSERT_TRUE(WaitLauncher());
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("GameManager.CreateNew("); }, 60));
+    EXPECT_EQ(Version(), AppVersion() + "," + std::to_string(built_.max_res_version));
+    EXPECT_EQ(launcher().GetResVersion(), built_.max_res_version);
+    // The package brought the newer game code, and the game got the launcher's values.
+    EXPECT_TRUE(
+        log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", 705, \""));
+    EXPECT_TRUE(log.Contains(") build 2, call 1"));
+    EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+    EXPECT_FALSE(Tip().shown);
+
+    // The next start finds the resources up to date and goes straight to the hand-off.
+    server().ClearRequests();
+    log.Clear();
+    Launch();
+    ASSERT_TRUE(WaitLauncher());
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("GameManager.CreateNew("); }, 60));
+    EXPECT_TRUE(
+        log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", 705, \""));
+    for (const auto& p : server().Requests()) EXPECT_EQ(p.find(".zip"), std::string::npos) << p;
+    EXPECT_TRUE(LoadingShown());  // no package: the loading screen is still up
+}
+
+TEST_F(LauncherEndToEnd, SuccessiveLaunchesStepThroughTheVersions) {
+    reachability_ = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+    for (int n : built_.res_versions) {
+        SCOPED_TRACE(n);
+        engine::LogCapture log;
+        ServeNewest(n);
+        Launch(false);
+        ASSERT_TRUE(WaitLauncher());
+        // Carrier data: the size question first.
+        ASSERT_TRUE(RunUntil([&] { return Tip().shown; }, 30));
+        EXPECT_EQ(Tip().cancel, Text("Quit"));
+        PressOk();
+        ASSERT_TRUE(RunUntil([&] { return log.Contains("GameManager.CreateNew("); }, 60));
+        EXPECT_EQ(Version(), AppVersion() + "," + std::to_string(n));
+        EXPECT_TRUE(log.Contains("GameManager.CreateNew(" + std::to_string(n) + ", "));
+    }
+}
+
+TEST_F(LauncherEndToEnd, AReLoginPassCallsTheGameAgain) {
+    ::setenv("DUNMOSS_SAMPLE_RELOGIN", "1", 1);
+    engine::LogCapture log;
+    Launch(false);
+    ASSERT_TRUE(RunUntil([&] { return log.Count("GameManager.CreateNew(") >= 2; }, 60));
+    ::unsetenv("DUNMOSS_SAMPLE_RELOGIN");
+    EXPECT_TRUE(log.Contains(") build 2, call 2"));
+}
+
+TEST_F(LauncherEndToEnd, AStartKilledAfterItsDownloadIsUpdatedOnTheNextStart) {
+    // An earlier start was killed after the download: the package sits in /Update,
+    // "Update.ver" still names the built-in version.
+    files::CreateDirectory(PersistentPath("Update"));
+    files::WriteAllText(PersistentPath("Update/res_partial.zip"), "half a package");
+    engine::LogCapture log;
+    Launch(false);
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("GameManager.CreateNew("); }, 60));
+    EXPECT_EQ(Version(), AppVersion() + "," + std::to_string(built_.max_res_version));
+}
+
+}  // namespace
