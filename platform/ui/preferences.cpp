@@ -1,6 +1,35 @@
 #include "ui/preferences.h"
 
+#include "engine/preferences.h"
+
 namespace ui {
+
+using engine::PlayerPrefs;
+
+bool EnginePreferenceStore::HasKey(const std::string& key) {
+    return PlayerPrefs::HasKey(key);
+}
+void EnginePreferenceStore::DeleteKey(const std::string& key) {
+    PlayerPrefs::DeleteKey(key);
+}
+int EnginePreferenceStore::GetInt(const std::string& key, int defaultValue) {
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+void EnginePreferenceStore::SetInt(const std::string& key, int value) {
+    PlayerPrefs::SetInt(key, value);
+}
+float EnginePreferenceStore::GetFloat(const std::string& key, float defaultValue) {
+    return PlayerPrefs::GetFloat(key, defaultValue);
+}
+void EnginePreferenceStore::SetFloat(const std::string& key, float value) {
+    PlayerPrefs::SetFloat(key, value);
+}
+std::string EnginePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
+    return PlayerPrefs::GetString(key, defaultValue);
+}
+void EnginePreferenceStore::SetString(const std::string& key, const std::string& value) {
+    PlayerPrefs::SetString(key, value);
+}
 
 int MemoryPreferenceStore::GetInt(const std::string& key, int defaultValue) {
     auto it = values_.find(key);
@@ -21,7 +50,7 @@ std::string MemoryPreferenceStore::GetString(const std::string& key, const std::
 }
 
 std::shared_ptr<PreferenceStore>& Preferences::Slot() {
-    static std::shared_ptr<PreferenceStore> store = std::make_shared<MemoryPreferenceStore>();
+    static std::shared_ptr<PreferenceStore> store = std::make_shared<EnginePreferenceStore>();
     return store;
 }
 
@@ -30,7 +59,7 @@ PreferenceStore& Preferences::Store() {
 }
 
 void Preferences::Bind(std::shared_ptr<PreferenceStore> store) {
-    Slot() = store ? std::move(store) : std::make_shared<MemoryPreferenceStore>();
+    Slot() = store ? std::move(store) : std::make_shared<EnginePreferenceStore>();
 }
 
 float Preferences::soundVolume() {

@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's own preferences (saved options, the sound volume, text inputs,
 // the localization's language) go through one store that the program binds.
-// Until it is bound the toolkit keeps them in memory.
+// Until it is bound they go to the engine's preference store.
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +22,20 @@ class PreferenceStore {
     virtual void SetString(const std::string& key, const std::string& value) = 0;
 };
 
-// A store in memory (the default, and for tests).
+// The engine's preference store (the default).
+class EnginePreferenceStore : public PreferenceStore {
+  public:
+    bool HasKey(const std::string& key) override;
+    void DeleteKey(const std::string& key) override;
+    int GetInt(const std::string& key, int defaultValue) override;
+    void SetInt(const std::string& key, int value) override;
+    float GetFloat(const std::string& key, float defaultValue) override;
+    void SetFloat(const std::string& key, float value) override;
+    std::string GetString(const std::string& key, const std::string& defaultValue) override;
+    void SetString(const std::string& key, const std::string& value) override;
+};
+
+// A store in memory (tests).
 class MemoryPreferenceStore : public PreferenceStore {
   public:
     bool HasKey(const std::string& key) override { return values_.count(key) > 0; }
@@ -42,7 +55,7 @@ class Preferences {
   public:
     // The store in use (never null).
     static PreferenceStore& Store();
-    // Binds a store; nullptr goes back to a fresh in-memory store.
+    // Binds a store; nullptr goes back to the engine's store.
     static void Bind(std::shared_ptr<PreferenceStore> store);
 
     // The toolkit's sound volume, preference "Sound" (default 1), written when it changes.

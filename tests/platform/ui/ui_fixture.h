@@ -20,7 +20,7 @@ struct UiScene : ::testing::Test {
         ui::Root::getTrueTypeFont = nullptr;
         ui::Button::scaleTweenButtonFunction = nullptr;
         ui::Button::current = nullptr;
-        ui::Preferences::Bind(nullptr);
+        ui::Preferences::Bind(std::make_shared<ui::MemoryPreferenceStore>());
         rootObject = &engine.CreateObject("UI Root");
         root = &rootObject->AddComponent<ui::Root>();
         root->manualWidth = 1280;

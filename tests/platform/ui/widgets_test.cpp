@@ -1,4 +1,5 @@
 // Widgets, labels, anchors, the visible-state dump, tweens, localization, text input and saved options.
+#include "engine/preferences.h"
 #include "ui_fixture.h"
 
 using namespace ui;
@@ -183,7 +184,7 @@ TEST_F(UiScene, TweenPositionMovesAndFinishes) {
 TEST(Localization, TablesReplacementsAndTheReader) {
     engine::Engine e;
     Localization::Reset();
-    Preferences::Bind(nullptr);
+    Preferences::Bind(std::make_shared<MemoryPreferenceStore>());
     std::vector<std::string> loaded;
     auto oldLoader = Localization::loadFunction;
     Localization::loadFunction = [&](const std::string& lang) -> std::optional<std::string> {
@@ -221,6 +222,7 @@ TEST(Localization, TablesReplacementsAndTheReader) {
     DictionaryReader::valueFilter = nullptr;
     Localization::loadFunction = oldLoader;
     Localization::Reset();
+    Preferences::Bind(nullptr);
 }
 
 namespace {
@@ -392,4 +394,14 @@ TEST_F(UiScene, ClickNeedsAReleaseOverThePressedObjectWithoutADrag) {
     EventSystem::Release(0);
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(EventSystem::pressedObject(0), nullptr);
+}
+
+TEST(Preferences, DefaultStoreIsTheEngines) {
+    engine::Engine e;
+    Preferences::Bind(nullptr);
+    engine::PlayerPrefs::DeleteKey("Sound");
+    EXPECT_FLOAT_EQ(Preferences::soundVolume(), 1);
+    Preferences::set_soundVolume(0.75f);
+    EXPECT_FLOAT_EQ(engine::PlayerPrefs::GetFloat("Sound", 0), 0.75f);
+    engine::PlayerPrefs::DeleteKey("Sound");
 }
