@@ -297,7 +297,8 @@ void Engine::AwakeComponent(Component& c) {
 void Engine::TickRoutines(Component& c) {
     auto routines = c.routines_;
     for (auto& r : routines) {
-        if (r->stopped || c.destroyed_) continue;
+        if (r->stopped || c.destroyed_ || r->last_frame == frame_count_) continue;
+        r->last_frame = frame_count_;
         r->running = true;
         std::exception_ptr err = r->routine.Tick();
         r->running = false;

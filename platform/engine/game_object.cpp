@@ -30,6 +30,8 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
     if (auto err = routine.TakeError()) Engine::LogException(err, "routine");
     if (routine.Done() || destroyed_) return {};
     auto state = std::make_shared<RoutineState>(std::move(routine));
+    // Its first step ran in this frame; the next one belongs to a later frame.
+    if (owner_) state->last_frame = owner_->engine().FrameCount();
     routines_.push_back(state);
     return state;
 }

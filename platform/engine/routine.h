@@ -114,6 +114,7 @@ class RoutineState {
     Routine routine;
     bool stopped = false;
     bool running = false;  // inside Tick: stopping defers destruction
+    long last_frame = -1;  // frame of the last step: one step per frame at most
 };
 
 }  // namespace engine

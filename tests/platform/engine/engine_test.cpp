@@ -210,3 +210,28 @@ TEST(Engine, DestroyInsideAFrameIsDeferredButLookupsMissAtOnce) {
     EXPECT_FALSE(GameObject::IsAlive(weak));
     EXPECT_EQ(ev.back(), "OnDestroy");
 }
+
+TEST(Engine, ARoutineStartedInsideAFrameWaitsForTheNextFrame) {
+    Engine e;
+    struct Starter : Component {
+        int* steps;
+        explicit Starter(int* s) : steps(s) {}
+        bool started = false;
+        void Update() override {
+            if (started) return;
+            started = true;
+            auto r = [](int* n) -> Routine {
+                ++*n;
+                co_await NextFrame{};
+                ++*n;
+            };
+            StartCoroutine(r(steps));
+        }
+    };
+    int steps = 0;
+    e.CreateObject("S").AddComponent<Starter>(&steps);
+    e.Step(0.016);
+    EXPECT_EQ(steps, 1);  // the first step only, in the frame that started it
+    e.Step(0.016);
+    EXPECT_EQ(steps, 2);
+}
