@@ -21,7 +21,11 @@ struct KeepAlive {
 // ---- ButtonTint ----
 
 void ButtonTint::Awake() {
-    RegisterMessage("CacheDefaultColor", [this](const std::string&) { CacheDefaultColor(); });
+    // A copy of the object carries this handler until its own Awake: reach the tint through a reference.
+    Ref<ButtonTint> self(this);
+    RegisterMessage("CacheDefaultColor", [self](const std::string&) {
+        if (ButtonTint* t = self.get()) t->CacheDefaultColor();
+    });
 }
 
 void ButtonTint::OnInit() {
