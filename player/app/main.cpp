@@ -23,6 +23,8 @@
 #include "scene_builder.h"
 #include "settings/settings.h"
 #include "ui/dump.h"
+#include "ui_widgets/toolkit_extensions.h"
+#include "ui_widgets/ui_touch_screen_keyboard.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +123,9 @@ int Run(const player::PlayerOptions& opt) {
     auto plugin = opt.plugin_scenario ? player::GamePluginAndroid::InstallFromFile(*opt.plugin_scenario)
                                       : player::GamePluginAndroid::Install();
 
+    // The toolkit's extensions (preferences through the facade, marquee text, soft keyboard).
+    UIToolkitExtensions::Install();
+    UITouchScreenKeyboard::InstallInTextInput();
     Nimbra::Initializer::RegisterHooks(engine);
     launcher::RegisterScenes(engine);
 
