@@ -16,6 +16,7 @@
 #include "embedded_content.h"
 #include "engine/engine.h"
 #include "engine/gui.h"
+#include "gif_capture/gif_capture.h"
 #include "java/java.h"
 #include "net/http.h"
 #include "packaged/app_file_reader.h"
@@ -143,6 +144,10 @@ int Run(const player::PlayerOptions& opt) {
     engine::Debug::RemoveSink(log_sink);
     engine.RemoveService(&view);
 
+    if (opt.record_gif_seconds > 0) {
+        std::string gif = player::RecordSyntheticGif(engine, static_cast<float>(opt.record_gif_seconds));
+        std::cout << "GIF capture: " << (gif.empty() ? "none written" : gif) << "\n";
+    }
     for (const auto& url : engine.OpenedUrls()) std::cout << "opened URL: " << url << "\n";
     PrintState();
     std::cout << "== Result\n"

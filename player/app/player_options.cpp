@@ -15,6 +15,7 @@ std::string Usage() {
            "  --server URL            use this content server instead of the embedded one\n"
            "  --seconds N             stop after N seconds (default 60)\n"
            "  --no-view               do not print what the screen shows\n"
+           "  --record-gif SECONDS    after the run, capture a GIF of a synthetic animation\n"
            "  --check                 exit status 0 only when the run reached its goal\n"
            "  --quiet                 do not echo the engine log\n";
 }
@@ -40,6 +41,8 @@ PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_
             o.data_dir = value();
         else if (a == "--server")
             o.server = value();
+        else if (a == "--record-gif")
+            o.record_gif_seconds = std::stod(value());
         else if (a == "--no-view")
             o.view = false;
         else if (a == "--seconds")

@@ -14,7 +14,9 @@ struct PlayerOptions {
     std::optional<std::filesystem::path> data_dir;  // default: a fresh temporary folder
     std::optional<std::string> server;              // base URL of an external content server
     double max_seconds = 60;
-    bool view = true;    // terminal view of what the screen shows
+    bool view = true;
+    double record_gif_seconds =
+        0;  // > 0: capture a GIF of that length after the run    // terminal view of what the screen shows
     bool check = false;  // exit status tells whether the run reached its goal
     bool quiet = false;  // engine log lines are not echoed
     bool show_help = false;
