@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -82,9 +84,56 @@ bool CompilerMade(std::string_view name) {
            name.find('>') != std::string_view::npos;
 }
 
+bool IdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Replaces each operator name ("operator()", "operator<<", "operator int",
+// "operator new[]") by a plain word, so that its blanks and brackets do not
+// look like a return type, a template argument list or a parameter list.
+std::string PlainOperatorNames(std::string_view fn) {
+    static constexpr std::string_view kOperator = "operator";
+    static constexpr std::string_view kSymbols = "+-*/%^&|~!=<>,[]";
+    std::string out;
+    size_t i = 0;
+    while (i < fn.size()) {
+        size_t at = fn.find(kOperator, i);
+        if (at == std::string_view::npos) break;
+        size_t end = at + kOperator.size();
+        bool word =
+            (at == 0 || !IdentifierChar(fn[at - 1])) && (end == fn.size() || !IdentifierChar(fn[end]));
+        if (!word) {
+            out.append(fn.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        size_t j = end;
+        while (j < fn.size() && fn[j] == ' ') ++j;
+        if (fn.substr(j, 2) == "()") {
+            j += 2;
+        } else if (j < fn.size() && kSymbols.find(fn[j]) != std::string_view::npos) {
+            while (j < fn.size() && kSymbols.find(fn[j]) != std::string_view::npos) ++j;
+        } else {  // a conversion, new or delete: the name runs to its parameter list
+            int depth = 0;
+            while (j < fn.size() && !(fn[j] == '(' && depth == 0)) {
+                if (fn[j] == '<') ++depth;
+                if (fn[j] == '>' && depth > 0) --depth;
+                ++j;
+            }
+        }
+        out.append(fn.substr(i, at - i));
+        out.append("operator_");
+        i = j;
+    }
+    out.append(fn.substr(std::min(i, fn.size())));
+    return out;
+}
+
 }  // namespace
 
-std::string Log::CallerTag(std::string_view fn) {
+std::string Log::CallerTag(std::string_view function_name) {
+    const std::string plain = PlainOperatorNames(function_name);
+    std::string_view fn = plain;
     // Drop the template argument list "[with T = ...]" at the end.
     if (auto w = fn.find(" [with "); w != std::string_view::npos) fn = fn.substr(0, w);
     // The qualified name starts after the last blank (outside brackets) before the first '('.

@@ -2,6 +2,7 @@
 // The SDK bridge's log facade: one engine-log line per call,
 // "[NimbraSDK] " + the calling class's simple name + ": " + the message.
 // The caller's class comes from std::source_location (see CallerTag).
+#include <charconv>
 #include <concepts>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,19 @@
 
 #include "NimbraSDK/serializable.h"
 #include "engine/log.h"
+
+namespace Nimbra {
+// Records inside a list or a map are written as their JSON too (found by
+// argument-dependent lookup when the facade writes a container).
+inline void to_json(nlohmann::ordered_json& j, const Serializable& record) {
+    j = record.ToJsonValue();
+}
+template <typename T>
+requires std::is_base_of_v<Serializable, T>
+void to_json(nlohmann::ordered_json& j, const std::shared_ptr<T>& record) {
+    j = record ? record->ToJsonValue() : nlohmann::ordered_json();
+}
+}  // namespace Nimbra
 
 namespace Nimbra::Core {
 
@@ -84,6 +98,12 @@ template <typename M>
 std::string Log::TextForm(const M& message) {
     if constexpr (std::is_same_v<M, bool>) {
         return message ? "True" : "False";
+    } else if constexpr (std::is_floating_point_v<M>) {
+        // The shortest text that reads back as the same number (a stream's
+        // default six digits would cut 1234567.0 to 1.23457e+06).
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, message);
+        return ec == std::errc() ? std::string(buf, end) : std::to_string(message);
     } else if constexpr (detail::Streamable<M> && !std::is_pointer_v<M>) {
         try {
             std::ostringstream os;

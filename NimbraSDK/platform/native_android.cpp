@@ -55,6 +55,12 @@ const java::AndroidJavaClass& J() {
 
 using Json = nlohmann::ordered_json;
 
+// The JSON reader's message without the piece of text it last read.
+std::string WithoutEcho(std::string message) {
+    if (auto at = message.find("; last read: "); at != std::string::npos) message.erase(at);
+    return message;
+}
+
 template <typename T>
 void Succeed(ResultCallback<T> Statics::*slot, const std::string& msg) {
     auto r = ResultFactory::CreateSuccessFromJson<T>(msg);
@@ -264,7 +270,8 @@ std::optional<StringMap> NativeAndroid::GetParameters() {
         }
         return out;
     } catch (const std::exception& e) {
-        throw SerializationException(e.what(), *text, target);
+        // The engine logs what escapes the start-up hooks: keep the DSN out of the message.
+        throw SerializationException(WithoutEcho(e.what()), *text, target);
     }
 }
 

@@ -5,7 +5,7 @@
 // object "NimbraSDKAndroidBridge" - the handlers of the Android side's answers,
 // which arrive as engine messages. Main thread only; the slots are plain
 // statics, replaced by each new call and never cleared.
-#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +19,9 @@ class Initializer;
 
 namespace Nimbra::Platform {
 
-using StringMap = std::map<std::string, std::optional<std::string>>;
+// Keys in the answer's own order, so that keys differing only in letter case
+// are read back in that order.
+using StringMap = nlohmann::ordered_map<std::string, std::optional<std::string>>;
 
 class NativeAndroid : public engine::Component {
   public:
@@ -60,7 +62,8 @@ class NativeAndroid : public engine::Component {
     static void ChangePassword();
     static void DeleteAccount();
     // The Android side's parameters; null for the JSON null or an empty text.
-    // A missing text or one that does not read raises SerializationException.
+    // A missing text or one that does not read raises SerializationException,
+    // whose message does not echo the text (it carries the crash-report DSN).
     static std::optional<StringMap> GetParameters();
 
     // ---- answers (engine messages to "NimbraSDKAndroidBridge") ----

@@ -298,6 +298,14 @@ TEST_F(BridgeTest, TypedParameters) {
     }
     sdk_->SetValue("parameters", Json{{"k_on", "maybe"}});
     EXPECT_THROW(Platform::Native::GetParameters<Flags>(), SerializationException);
+
+    // Keys are read back in the answer's order: of two that differ only in
+    // letter case, the later one wins whichever of them is the exact match.
+    for (auto [text, name] : {std::pair{R"({"k_name":"exact","K_NAME":"later"})", "later"},
+                              std::pair{R"({"K_NAME":"first","k_name":"exact"})", "exact"}}) {
+        sdk_->SetValue("parameters", text);
+        EXPECT_EQ(Platform::Native::GetParameters<Flags>()->name, name) << text;
+    }
 }
 
 TEST_F(BridgeTest, JavaErrorsReachTheCallerAfterTheSlotWasReplaced) {

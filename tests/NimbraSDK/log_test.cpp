@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "NimbraSDK/records.h"
 #include "engine/log.h"
@@ -20,6 +22,10 @@ class AnalyticsManager_ {
             inner();
         };
         outer();
+    }
+    explicit operator int() const {
+        Log::I("conversion");
+        return 0;
     }
     struct Nested {
         void Call() { Log::I("nested"); }
@@ -72,6 +78,17 @@ TEST(LogTag, ClassOfTheCallingMethod) {
         {"void Nimbra::Foo::Co(Nimbra::Foo::Co()::_ZN6Nimbra3Foo2CoEv.Frame*)", "Foo"},
         {"void ready::Start()", "ready"},
         {"void My__Class::F()", ""},
+        // Operator names carry blanks and brackets of their own.
+        {"Nimbra::Core::AnalyticsManager::operator std::string() const", "AnalyticsManager"},
+        {"Nimbra::Core::AnalyticsManager::operator int() const", "AnalyticsManager"},
+        {"static void* Nimbra::Core::AnalyticsManager::operator new [](std::size_t)", "AnalyticsManager"},
+        {"bool Nimbra::Core::AnalyticsManager::operator<(const Nimbra::Core::AnalyticsManager&) const",
+         "AnalyticsManager"},
+        {"Nimbra::Core::AnalyticsManager& Nimbra::Core::AnalyticsManager::operator<<(int)",
+         "AnalyticsManager"},
+        {"Nimbra::Core::AnalyticsManager::operator()(int)::<lambda()>", "AnalyticsManager"},
+        {"std::ostream& Nimbra::Core::operator<<(std::ostream&, const Nimbra::Core::AnalyticsManager&)", ""},
+        {"void Nimbra::Core::Operators::F()", "Operators"},
         {"", ""},
     };
     for (auto& c : cases) EXPECT_EQ(Log::CallerTag(c.function_name), c.tag) << c.function_name;
@@ -86,8 +103,9 @@ TEST(LogTag, FromRealCallSites) {
     Nimbra::Core::FreeFunction();
     Nimbra::Core::Generic<int>().Call();
     Nimbra::Core::Generic<int>::FromClosure();
+    (void)static_cast<int>(Nimbra::Core::AnalyticsManager_());
     auto e = log.Entries();
-    ASSERT_EQ(e.size(), 7u);
+    ASSERT_EQ(e.size(), 8u);
     EXPECT_EQ(e[0].level, engine::LogLevel::Warning);
     EXPECT_EQ(e[0].text, "[NimbraSDK] AnalyticsManager_: abc");
     EXPECT_EQ(e[1].text, "[NimbraSDK] AnalyticsManager_: deep");
@@ -96,6 +114,7 @@ TEST(LogTag, FromRealCallSites) {
     EXPECT_EQ(e[4].text, "[NimbraSDK] : free");
     EXPECT_EQ(e[5].text, "[NimbraSDK] : generic");
     EXPECT_EQ(e[6].text, "[NimbraSDK] : generic closure");
+    EXPECT_EQ(e[7].text, "[NimbraSDK] AnalyticsManager_: conversion");
 }
 
 TEST(LogLevels, OneLinePerCallAtItsLevel) {
@@ -121,6 +140,9 @@ TEST(LogMessage, TextsPrimitivesRecordsAndFallbacks) {
     EXPECT_EQ(Log::ParseMessage(std::string("\xff")), "\xff") << "texts pass unchanged";
     EXPECT_EQ(Log::ParseMessage(42), "42");
     EXPECT_EQ(Log::ParseMessage(-1.5), "-1.5");
+    EXPECT_EQ(Log::ParseMessage(1234567.0), "1234567") << "no digits cut";
+    EXPECT_EQ(Log::ParseMessage(0.1), "0.1");
+    EXPECT_EQ(Log::ParseMessage(0.1f), "0.1");
     EXPECT_EQ(Log::ParseMessage('x'), "x");
     EXPECT_EQ(Log::ParseMessage(true), "True");
     EXPECT_EQ(Log::ParseMessage(std::optional<std::string>()), "");
@@ -133,6 +155,13 @@ TEST(LogMessage, TextsPrimitivesRecordsAndFallbacks) {
     std::map<std::string, int> m{{"a", 1}};
     EXPECT_EQ(Log::ParseMessage(m), R"({"a":1})");
     EXPECT_EQ(Log::ParseMessage(nlohmann::json{{"k", nullptr}}), R"({"k":null})");
+    // Records inside containers are written as JSON as well.
+    EXPECT_EQ(Log::ParseMessage(std::map<std::string, Nimbra::PurchaseOptions>{{"a", p}}),
+              R"({"a":{"orderToken":"t"}})");
+    auto info = std::make_shared<Nimbra::LoginInfo>();
+    info->nimbraId = "n";
+    EXPECT_EQ(Log::ParseMessage(std::vector<std::shared_ptr<Nimbra::LoginInfo>>{info, nullptr}),
+              R"([{"nimbraId":"n","identityToken":null},null])");
 
     // JSON writing fails (not UTF-8): the ordinary text form, no error.
     p.orderToken = std::string("\xff");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "NimbraSDK/core/analytics_manager.h"
+#include "NimbraSDK/core/crash_report_manager.h"
 #include "NimbraSDK/result.h"
 #include "engine/log.h"
 
@@ -29,6 +33,75 @@ TEST(RecordsToJson, WritesEveryFieldInDeclarationOrder) {
     EXPECT_EQ(
         s.ToJson(),
         R"({"gameId":"g","publishableKey":null,"endpoint":null,"extra":{"z":1,"a":null,"m":{"nested":true}}})");
+}
+
+namespace {
+
+// The field table of R in declaration order (members of one access level are
+// laid out in that order), with one key per field.
+template <typename R>
+void ExpectTableInDeclarationOrder() {
+    R r;
+    std::vector<const char*> addresses;
+    std::set<std::string> keys;
+    std::apply(
+        [&](const auto&... f) {
+            ((addresses.push_back(reinterpret_cast<const char*>(&(r.*(f.member)))), keys.insert(f.key)), ...);
+        },
+        R::FieldTable());
+    EXPECT_EQ(keys.size(), addresses.size()) << R::kTypeName << ": a key twice";
+    for (size_t i = 1; i < addresses.size(); ++i)
+        EXPECT_LT(addresses[i - 1], addresses[i]) << R::kTypeName << ": field " << i << " out of order";
+}
+
+template <typename... R>
+void ExpectTablesInDeclarationOrder() {
+    (ExpectTableInDeclarationOrder<R>(), ...);
+}
+
+}  // namespace
+
+TEST(RecordsToJson, EveryRecordWritesItsKeysInOrder) {
+    struct Case {
+        std::string written;
+        const char* expected;
+    } cases[] = {
+        {SetupOptions().ToJson(), R"({"gameId":null,"publishableKey":null,"endpoint":null,"extra":{}})"},
+        {PurchaseOptions().ToJson(), R"({"orderToken":null})"},
+        {PreloadAdOptions().ToJson(), R"({"placementId":null})"},
+        {ShowAdOptions().ToJson(), R"({"placementId":null})"},
+        {SystemShareOptions().ToJson(), R"({"text":null,"imageUrl":null,"linkUrl":null})"},
+        {TapTapShareOptions().ToJson(), R"({"title":null,"contents":null,"imageUriList":null})"},
+        {RoleInfo().ToJson(),
+         R"({"roleId":null,"roleLevel":0,"roleCreateTime":0,"roleName":null,"serverId":null,"serverName":null})"},
+        {UpdateGameOptions().ToJson(), "{}"},
+        {SetupResult().ToJson(), R"({"thinking_data_super_properties":null})"},
+        {LoginResult().ToJson(), R"({"loginInfo":null})"},
+        {LoginInfo().ToJson(), R"({"nimbraId":null,"identityToken":null})"},
+        {LogoutResult().ToJson(), R"({"nimbraId":null})"},
+        {PurchaseResult().ToJson(), R"({"orderId":null})"},
+        {PreloadAdResult().ToJson(), R"({"placementId":null})"},
+        {ShowAdResult().ToJson(), R"({"status":0,"token":null})"},
+        {KickOutResult().ToJson(), R"({"shouldExit":false})"},
+        {DownloadUrlResult().ToJson(), R"({"downloadUrl":null})"},
+        {ShareResult().ToJson(), "{}"},
+        {UpdateGameResult().ToJson(), "{}"},
+        {QuitResult().ToJson(), "{}"},
+        {_Error().ToJson(), R"({"error":null,"message":null,"detailMessage":null})"},
+        {Core::CrashReportManager::Parameters().ToJson(),
+         R"({"sentry_android_dsn":null,"sentry_unity_enabled":true,"sentry_unity_debug_enabled":false,)"
+         R"("sentry_unity_send_default_pii_enabled":true})"},
+        {Core::AnalyticsManager::Parameters().ToJson(),
+         R"({"thinking_data_app_id":null,"thinking_data_receiver_url":null})"},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.written, c.expected);
+
+    ExpectTablesInDeclarationOrder<
+        SetupOptions, PurchaseOptions, PreloadAdOptions, ShowAdOptions, SystemShareOptions,
+        TapTapShareOptions, RoleInfo, UpdateGameOptions, SetupResult, LoginResult, LoginInfo, LogoutResult,
+        PurchaseResult, PreloadAdResult, ShowAdResult, KickOutResult, DownloadUrlResult, ShareResult,
+        UpdateGameResult, QuitResult, _Error, Core::CrashReportManager::Parameters,
+        Core::AnalyticsManager::Parameters>();
 }
 
 TEST(RecordsToJson, WritesTheActualTypeThroughABase) {

@@ -3,6 +3,7 @@
 #include "NimbraSDK/core/analytics_manager.h"
 #include "NimbraSDK/core/crash_report_manager.h"
 #include "NimbraSDK/nimbra_sdk.h"
+#include "NimbraSDK/platform/native.h"
 #include "sdk_fixture.h"
 
 using namespace Nimbra;
@@ -113,6 +114,14 @@ TEST_F(SetupTest, TagsInOrderWhenCrashReportingRuns) {
                                                              {"nimbra.distro", "quennet_official"},
                                                              {"nimbra.sdk.version", "0.9.1"}};
     EXPECT_EQ(tags, want);
+
+    // The Android side is asked in a fixed order: the crash-report options, the
+    // scope callback's four queries, then the analytics start and "Setup".
+    std::vector<std::string> calls;
+    for (auto& c : sdk_->Calls()) calls.push_back(c.method);
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetParameters", "GetVariant", "GetSubvariant", "GetDeviceId",
+                                               "GetDistro", "GetParameters", "GetDeviceId", "GetDistro",
+                                               "GetVariant", "Setup"}));
 }
 
 TEST_F(SetupTest, EmptyVariantAndDistro) {
@@ -263,4 +272,22 @@ TEST_F(SetupTest, UnreadableParametersFailBothStarts) {
     EXPECT_TRUE(log.Contains("[NimbraSDK] SetupByBeforeSceneLoad"));
     EXPECT_GE(log.Lines(engine::LogLevel::Error).size(), 2u);
     EXPECT_TRUE(engine_->Find("NimbraSDKAndroidBridge")) << "the receiver is still made";
+}
+
+TEST_F(SetupTest, UnreadableParametersKeepTheDsnOutOfTheLog) {
+    // Cut off inside the DSN: the reader's message would echo what it read last.
+    sdk_->SetValue("parameters",
+                   R"({"thinking_data_app_id":"a","sentry_android_dsn":"https://secret-key@crash.test/1)");
+    Initializer::RegisterHooks(*engine_);
+    engine::LogCapture log;
+    engine_->Boot("first");
+    EXPECT_GE(log.Lines(engine::LogLevel::Error).size(), 2u) << "both starts fail";
+    EXPECT_FALSE(log.Contains("secret-key"));
+    try {
+        Platform::Native::GetParameters<Core::CrashReportManager::Parameters>();
+        ADD_FAILURE() << "read";
+    } catch (const SerializationException& e) {
+        EXPECT_EQ(std::string(e.what()).find("secret-key"), std::string::npos) << e.what();
+        EXPECT_NE(e.Source().find("secret-key"), std::string::npos) << "the source is still the text";
+    }
 }
