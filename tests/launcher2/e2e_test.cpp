@@ -115,11 +115,14 @@ TEST_F(LauncherEndToEnd, SuccessiveLaunchesStepThroughTheVersions) {
 }
 
 TEST_F(LauncherEndToEnd, AReLoginPassCallsTheGameAgain) {
-    ::setenv("DUNMOSS_SAMPLE_RELOGIN", "1", 1);
+    // The sample game asks for one re-login pass while this is set.
+    struct ReLoginPasses {
+        ReLoginPasses() { ::setenv("DUNMOSS_SAMPLE_RELOGIN", "1", 1); }
+        ~ReLoginPasses() { ::unsetenv("DUNMOSS_SAMPLE_RELOGIN"); }
+    } passes;
     engine::LogCapture log;
     Launch(false);
     ASSERT_TRUE(RunUntil([&] { return log.Count("GameManager.CreateNew(") >= 2; }, 60));
-    ::unsetenv("DUNMOSS_SAMPLE_RELOGIN");
     EXPECT_TRUE(log.Contains(") build 2, call 2"));
 }
 
