@@ -126,15 +126,22 @@ TEST_F(LauncherEndToEnd, AReLoginPassCallsTheGameAgain) {
     EXPECT_TRUE(log.Contains(") build 2, call 2"));
 }
 
-TEST_F(LauncherEndToEnd, AStartKilledAfterItsDownloadIsUpdatedOnTheNextStart) {
-    // An earlier start was killed after the download: the package sits in /Update,
-    // "Update.ver" still names the built-in version.
+TEST_F(LauncherEndToEnd, AStartKilledDuringItsUpdateIsUpdatedOnTheNextStart) {
+    // An earlier start was killed while it unpacked: a partial download in
+    // "/Update", the unpacker's staging folder, some files already in place,
+    // and "Update.ver" not yet advanced.
     files::CreateDirectory(PersistentPath("Update"));
-    files::WriteAllText(PersistentPath("Update/res_partial.zip"), "half a package");
+    files::WriteAllText(PersistentPath("Update/" + built_.packages.back().name), "half a package");
+    files::CreateDirectory(PersistentPath(".Version.unpacking/android"));
+    files::WriteAllText(PersistentPath(".Version.unpacking/android/half.txt"), "x");
+    files::CreateDirectory(PersistentPath("Version/android"));
+    files::WriteAllText(PersistentPath("Version/android/moved.txt"), "x");
     engine::LogCapture log;
     Launch(false);
     ASSERT_TRUE(RunUntil([&] { return log.Contains("GameManager.CreateNew("); }, 60));
     EXPECT_EQ(Version(), AppVersion() + "," + std::to_string(built_.max_res_version));
+    EXPECT_TRUE(log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", "));
+    EXPECT_FALSE(files::Exists(PersistentPath("Update")));
 }
 
 }  // namespace
