@@ -291,3 +291,29 @@ TEST_F(SetupTest, UnreadableParametersKeepTheDsnOutOfTheLog) {
         EXPECT_NE(e.Source().find("secret-key"), std::string::npos) << "the source is still the text";
     }
 }
+
+TEST_F(SetupTest, AndroidQueryErrorsLeaveTheirHook) {
+    struct Case {
+        const char* method;
+        bool setup_sent;
+    } cases[] = {
+        {"GetSubvariant", true},  // only the scope callback asks for it
+        {"GetDeviceId", false},   // the scope callback and the analytics start
+    };
+    for (auto& c : cases) {
+        ResetStatics();
+        sdk_ = player::NimbraSdkAndroid::Install();
+        sdk_->SetThrow(c.method, "no device");
+        engine::EngineConfig cfg;
+        cfg.assets_dir = dir_ / "assets";
+        engine_ = std::make_unique<engine::Engine>(cfg);
+        engine_->RegisterScene("first", [](engine::Engine&) {});
+        Initializer::RegisterHooks(*engine_);
+        engine::LogCapture log;
+        engine_->Boot("first");
+        EXPECT_TRUE(crashreport::CrashReport::IsRunning()) << c.method;
+        EXPECT_TRUE(crashreport::CrashReport::CurrentScope().Tags().empty()) << c.method;
+        EXPECT_EQ(sdk_->CallsOf("Setup").size(), c.setup_sent ? 1u : 0u) << c.method;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no device")) << c.method;
+    }
+}
