@@ -7,17 +7,17 @@
 #include "content_builder.h"
 #include "engine/log.h"
 #include "files/files.h"
-#include "launcher2_fixture.h"
 #include "nimbra_sdk_android.h"
 #include "packaged/app_file_reader.h"
 #include "scene_builder.h"
+#include "stages_fixture.h"
 
 namespace {
 
-class LauncherEndToEnd : public Launcher2Test {
+class LauncherEndToEnd : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         samples::BuildOptions o;
         o.source = SAMPLE_CONTENT_SOURCE;
         o.module = SAMPLE_GAME;

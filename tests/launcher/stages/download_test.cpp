@@ -7,18 +7,18 @@
 
 #include "engine/log.h"
 #include "files/files.h"
-#include "launcher2_fixture.h"
 #include "settings/settings.h"
+#include "stages_fixture.h"
 
 namespace {
 
 using content_server::Fault;
 using nlohmann::json;
 
-class LauncherDownload : public Launcher2Test {
+class LauncherDownload : public LauncherStagesTest {
   public:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         files::CreateDirectory(PersistentPath("Version"));
         files::WriteAllText(PersistentPath("Version/Update.ver"), "1.4.2,1010");
         ServeConfig("700vivo", {{"code", 0}, {"cfg", json::object()}});

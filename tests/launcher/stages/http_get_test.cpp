@@ -6,7 +6,7 @@
 
 #include "engine/log.h"
 #include "launcher/stage_util.h"
-#include "launcher2_fixture.h"
+#include "stages_fixture.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ std::string AsText(const std::optional<ready::Bytes>& b) {
     return b ? std::string(b->begin(), b->end()) : "<null>";
 }
 
-class LauncherHttpGet : public Launcher2Test {
+class LauncherHttpGet : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         SetPlatform(ready::PLATFORM_CODE_GENERAL);  // no request of the launcher's own
         StartLauncher();
         RunFrames(3);

@@ -3,18 +3,18 @@
 #include "engine/log.h"
 #include "files/files.h"
 #include "launcher/stage_util.h"
-#include "launcher2_fixture.h"
 #include "nimbra_sdk_android.h"
+#include "stages_fixture.h"
 
 namespace {
 
 using content_server::Fault;
 using nlohmann::json;
 
-class LauncherStepUpdate : public Launcher2Test {
+class LauncherStepUpdate : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         // Carrier data: the size question stops the flow where a package was chosen.
         engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
         SetDeviceVersion("1.4.2,1010");

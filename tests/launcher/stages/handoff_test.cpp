@@ -6,10 +6,10 @@
 #include "engine/log.h"
 #include "files/files.h"
 #include "launcher/ci.h"
-#include "launcher2_fixture.h"
 #include "packaged/app_file_reader.h"
 #include "scene_builder.h"
 #include "settings/settings.h"
+#include "stages_fixture.h"
 #include "ui/button.h"
 #include "ui/root.h"
 
@@ -34,10 +34,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-class LauncherHandOff : public Launcher2Test {
+class LauncherHandOff : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         module_ = ReadFileBytes(GAME_MODULE);
         SetPlatform(ready::PLATFORM_CODE_GENERAL);  // straight to the hand-off
     }

@@ -1,4 +1,4 @@
-#include "launcher2_fixture.h"
+#include "stages_fixture.h"
 
 #include <zip.h>
 
@@ -29,10 +29,10 @@ engine::GameObject* FindPath(const std::string& path) {
 
 }  // namespace
 
-void Launcher2Test::SetUp() {
+void LauncherStagesTest::SetUp() {
     std::random_device rd;
     tmp_ = std::filesystem::temp_directory_path() /
-           ("launcher2-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+           ("launcher-stages-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     data_ = tmp_ / "data";
     content_ = tmp_ / "content";
     std::filesystem::create_directories(data_);
@@ -91,7 +91,7 @@ void Launcher2Test::SetUp() {
     http_ = std::make_unique<net::HttpService>(*engine_);
 }
 
-void Launcher2Test::TearDown() {
+void LauncherStagesTest::TearDown() {
     launcher_ = nullptr;
     http_.reset();
     engine_.reset();
@@ -107,7 +107,7 @@ void Launcher2Test::TearDown() {
     std::filesystem::remove_all(tmp_, ec);
 }
 
-ready& Launcher2Test::StartLauncher() {
+ready& LauncherStagesTest::StartLauncher() {
     engine_->Device().app_version = appVersion_;
     Nimbra::Initializer::RegisterHooks(*engine_);
     launcher::RegisterScenes(*engine_);
@@ -120,7 +120,7 @@ ready& Launcher2Test::StartLauncher() {
     return *launcher_;
 }
 
-ready& Launcher2Test::ReloadLauncher() {
+ready& LauncherStagesTest::ReloadLauncher() {
     engine_->LoadScene(launcher::kLauncherScene);
     launcher_ = nullptr;
     for (auto* o : engine_->Objects())
@@ -129,16 +129,16 @@ ready& Launcher2Test::ReloadLauncher() {
     return *launcher_;
 }
 
-bool Launcher2Test::RunUntil(const std::function<bool()>& pred, double seconds) {
+bool LauncherStagesTest::RunUntil(const std::function<bool()>& pred, double seconds) {
     return engine_->RunUntil(pred, seconds);
 }
 
-void Launcher2Test::RunFrames(int frames) {
+void LauncherStagesTest::RunFrames(int frames) {
     long target = engine_->FrameCount() + frames;
     engine_->RunUntil([&] { return engine_->FrameCount() >= target; }, 30);
 }
 
-TipView Launcher2Test::Tip() const {
+TipView LauncherStagesTest::Tip() const {
     TipView v;
     v.shown = ObjectActive("UI Root/Tip");
     v.single = ObjectActive("UI Root/Tip/btnTipConfirm");
@@ -152,34 +152,34 @@ TipView Launcher2Test::Tip() const {
     return v;
 }
 
-bool Launcher2Test::LoadingShown() const {
+bool LauncherStagesTest::LoadingShown() const {
     return ObjectActive("UI Root/Loading");
 }
 
-bool Launcher2Test::ObjectActive(const std::string& path) const {
+bool LauncherStagesTest::ObjectActive(const std::string& path) const {
     engine::GameObject* go = FindPath(path);
     return go && go->activeSelf();
 }
 
-std::string Launcher2Test::LabelText(const std::string& path) const {
+std::string LauncherStagesTest::LabelText(const std::string& path) const {
     engine::GameObject* go = FindPath(path);
     if (!go) return "<no object " + path + ">";
     auto* label = go->GetComponent<ui::Label>();
     return label ? label->text() : "<no label>";
 }
 
-void Launcher2Test::PressOk() {
+void LauncherStagesTest::PressOk() {
     if (Tip().single)
         launcher_->OnBtnClickConfirm();
     else
         launcher_->OnBtnClickYES();
 }
 
-void Launcher2Test::PressCancel() {
+void LauncherStagesTest::PressCancel() {
     launcher_->OnBtnClickNO();
 }
 
-std::vector<std::string> Launcher2Test::PluginCalls(const std::string& method) const {
+std::vector<std::string> LauncherStagesTest::PluginCalls(const std::string& method) const {
     std::vector<std::string> out;
     for (const auto& c : plugin_->Calls()) {
         if (c.method != method) continue;
@@ -193,7 +193,7 @@ std::vector<std::string> Launcher2Test::PluginCalls(const std::string& method) c
     return out;
 }
 
-std::vector<LauncherEvent> Launcher2Test::Events() const {
+std::vector<LauncherEvent> LauncherStagesTest::Events() const {
     std::vector<LauncherEvent> out;
     auto state = analytics::Analytics::State();
     if (!state) return out;
@@ -212,24 +212,24 @@ std::vector<LauncherEvent> Launcher2Test::Events() const {
     return out;
 }
 
-std::vector<int> Launcher2Test::EventIds() const {
+std::vector<int> LauncherStagesTest::EventIds() const {
     std::vector<int> ids;
     for (const auto& e : Events()) ids.push_back(e.id);
     return ids;
 }
 
-void Launcher2Test::WriteContent(const std::string& path, const std::string& body) {
+void LauncherStagesTest::WriteContent(const std::string& path, const std::string& body) {
     WriteContentBytes(path, std::vector<uint8_t>(body.begin(), body.end()));
 }
 
-void Launcher2Test::WriteContentBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+void LauncherStagesTest::WriteContentBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::path file = content_ / path.substr(path.front() == '/' ? 1 : 0);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void Launcher2Test::ServeConfig(const std::string& pathSuffix, const nlohmann::json& doc) {
+void LauncherStagesTest::ServeConfig(const std::string& pathSuffix, const nlohmann::json& doc) {
     server_->SetContent("/clientCfg/" + pathSuffix, doc.dump(), "application/json");
 }
 

@@ -1,7 +1,7 @@
 // The maintenance and login-notice gates: the server clock, the white lists,
 // the review version, the countdown texts and the two windows in the flow.
 #include "client_services/base_util.h"
-#include "launcher2_fixture.h"
+#include "stages_fixture.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ std::string DateText(const DateTime& t) {
            std::to_string(t.Hour()) + ":" + std::to_string(t.Minute()) + ":" + std::to_string(t.Second());
 }
 
-class LauncherGates : public Launcher2Test {
+class LauncherGates : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         WriteContent(ResPath() + "/MaxResVersion.txt", "1.4.2,1000");
     }
     // A quiet launcher (platform 100: no request) whose gate functions a test calls itself.

@@ -2,18 +2,18 @@
 // table, the reading of the answer, failures and their retry tip.
 #include "analytics/analytics.h"
 #include "engine/log.h"
-#include "launcher2_fixture.h"
 #include "nimbra_sdk_android.h"
+#include "stages_fixture.h"
 
 namespace {
 
 using content_server::Fault;
 using nlohmann::json;
 
-class LauncherConf : public Launcher2Test {
+class LauncherConf : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         // The device is up to date: the flow ends at the hand-off (no code files).
         WriteContent(ResPath() + "/MaxResVersion.txt", "1.4.2,1000");
     }

@@ -1,8 +1,8 @@
 // The app-version gate: the version comparison, the forced and the optional
 // dialog, and the update chain (SDK update, download address, app-store document).
 #include "engine/log.h"
-#include "launcher2_fixture.h"
 #include "nimbra_sdk_android.h"
+#include "stages_fixture.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ TEST(LauncherCompareVersion, PartsCompareAsIntegers) {
     }
 }
 
-class LauncherAppVersion : public Launcher2Test {
+class LauncherAppVersion : public LauncherStagesTest {
   protected:
     void SetUp() override {
-        Launcher2Test::SetUp();
+        LauncherStagesTest::SetUp();
         WriteContent(ResPath() + "/MaxResVersion.txt", "1.4.2,1000");
     }
     ready& StartWith(const json& cfg) {

@@ -102,7 +102,7 @@ struct LauncherEvent {
 };
 
 // Members are public so that tables of cases can arrange the fixture.
-class Launcher2Test : public ::testing::Test {
+class LauncherStagesTest : public ::testing::Test {
   public:
     void SetUp() override;
     void TearDown() override;
