@@ -38,8 +38,26 @@ const std::set<std::string, std::less<>>& KnownNamespaces() {
         "arabic",
         "logviewer",
         "testing",
+        "AT",
+        "AT::SerializableDictionary",
+        "launcher",
+        "launcher::svc",
+        "xml",
+        "files",
+        "codeformat",
+        "content_server",
+        "samples",
     };
     return names;
+}
+
+// A listed namespace, or a "detail" namespace inside one.
+bool KnownNamespace(std::string_view path) {
+    if (KnownNamespaces().count(path)) return true;
+    for (std::string_view inner : {std::string_view("::detail"), std::string_view("::serialization_detail")})
+        if (path.size() > inner.size() && path.substr(path.size() - inner.size()) == inner)
+            return KnownNamespaces().count(path.substr(0, path.size() - inner.size())) > 0;
+    return false;
 }
 
 struct Segment {
@@ -167,7 +185,7 @@ std::string Log::CallerTag(std::string_view function_name) {
             if (i) path += "::";
             path += segments[i].text;
         }
-        if (s.text == "{anonymous}" || KnownNamespaces().count(path)) return "";
+        if (s.text == "{anonymous}" || KnownNamespace(path)) return "";
         if (!CompilerMade(s.text)) return std::string(s.text);
         --t;
     }

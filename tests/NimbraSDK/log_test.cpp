@@ -89,6 +89,15 @@ TEST(LogTag, ClassOfTheCallingMethod) {
         {"Nimbra::Core::AnalyticsManager::operator()(int)::<lambda()>", "AnalyticsManager"},
         {"std::ostream& Nimbra::Core::operator<<(std::ostream&, const Nimbra::Core::AnalyticsManager&)", ""},
         {"void Nimbra::Core::Operators::F()", "Operators"},
+        // Namespaces of the program's other parts, and their "detail" namespaces.
+        {"void Nimbra::detail::Helper(int)", ""},
+        {"void Nimbra::Core::detail::Helper()", ""},
+        {"void net::detail::Pump()", ""},
+        {"void engine::serialization_detail::Write()", ""},
+        {"void launcher::svc::Start()", ""},
+        {"void AT::SerializableDictionary::Helper()", ""},
+        {"void Nimbra::detail::Holder::F()", "Holder"},
+        {"void Unknown::detail::F()", "detail"},
         {"", ""},
     };
     for (auto& c : cases) EXPECT_EQ(Log::CallerTag(c.function_name), c.tag) << c.function_name;
