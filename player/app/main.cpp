@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <random>
 
 #include "NimbraSDK/initializer.h"
 #include "analytics/analytics.h"
@@ -23,6 +22,7 @@
 #include "player_options.h"
 #include "scene_builder.h"
 #include "settings/settings.h"
+#include "terminal_input.h"
 #include "ui/dump.h"
 #include "ui_widgets/toolkit_extensions.h"
 #include "ui_widgets/ui_touch_screen_keyboard.h"
@@ -33,24 +33,6 @@ namespace {
 
 // The sample game writes this line when its entry point is called.
 constexpr const char* kGameEntryLine = "GameManager.CreateNew(";
-
-// A fresh data folder per run shows the whole flow; it is removed at exit.
-class TempDataDir {
-  public:
-    TempDataDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("dunmoss-player-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDataDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // Prints what the screen shows whenever it changes, and runs the GUI passes.
 class TerminalView : public engine::FrameService {
@@ -88,14 +70,10 @@ int Run(const player::PlayerOptions& opt) {
     if (settings.Load(settings_file)) engine::Debug::Log("Settings read from " + settings_file.string());
     if (!settings.Has("launcher.fc_library")) settings.Set("launcher.fc_library", DUNMOSS_FC_LIBRARY);
 
-    std::optional<TempDataDir> temp;
-    fs::path data_dir;
-    if (opt.data_dir) {
-        data_dir = *opt.data_dir;
-    } else {
-        temp.emplace();
-        data_dir = temp->path();
-    }
+    // The data folder is kept: a second run finds its resources up to date.
+    const fs::path data_dir = opt.data_dir;
+    if (opt.fresh) fs::remove_all(data_dir);
+    fs::create_directories(data_dir);
 
     std::optional<player::EmbeddedContent> content;
     if (!opt.server) {
@@ -113,12 +91,26 @@ int Run(const player::PlayerOptions& opt) {
     config.persistent_data_path = data_dir;
     engine::Engine engine(config);
     engine::Debug::Log("Persistent data folder " + data_dir.string());
+    auto& device = engine.Device();
+    device.reachability = opt.network == "carrier"
+                              ? engine::NetworkReachability::ReachableViaCarrierDataNetwork
+                          : opt.network == "none" ? engine::NetworkReachability::NotReachable
+                                                  : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (opt.language) device.system_language = *opt.language;
+    if (opt.web) {
+        device.platform = "WebGLPlayer";
+        if (content && !settings.Has("launcher.web_data_url"))
+            settings.Set("launcher.web_data_url", content->BaseUrl() + "/StreamingAssets");
+    }
     net::HttpService http(engine);
     TerminalView view(engine, opt.view);
     engine.AddService(&view);
+    player::TerminalInput input(engine, player::ParseScript(opt.input), /*read_stdin=*/true, opt.yes);
+    engine.AddService(&input);
 
     // The demo's channel is one the sample content has a configuration for.
-    auto sdk_scenario = player::NimbraSdkAndroid::Json{{"distro", "android"}};
+    // Without the SDK's own exit dialog, the back key shows the launcher's quit question.
+    auto sdk_scenario = player::NimbraSdkAndroid::Json{{"distro", "vivo"}, {"features", {{"QUIT", false}}}};
     auto sdk = player::NimbraSdkAndroid::Install(sdk_scenario);
     if (opt.sdk_scenario) sdk->Merge(player::NimbraSdkAndroid::ReadScenarioFile(*opt.sdk_scenario));
     auto plugin = opt.plugin_scenario ? player::GamePluginAndroid::InstallFromFile(*opt.plugin_scenario)
@@ -139,9 +131,10 @@ int Run(const player::PlayerOptions& opt) {
 
     engine.Boot(launcher::kSplashScene);
     // Run until the game has its entry point called and settles, or the app quits.
-    engine.RunUntil([&] { return game_started; }, opt.max_seconds);
+    engine.RunUntil([&] { return game_started && input.ScriptDone(); }, opt.max_seconds);
     if (game_started) engine.RunUntil([] { return false; }, 1.0);
     engine::Debug::RemoveSink(log_sink);
+    engine.RemoveService(&input);
     engine.RemoveService(&view);
 
     if (opt.record_gif_seconds > 0) {
@@ -167,7 +160,7 @@ int Run(const player::PlayerOptions& opt) {
 int main(int argc, char** argv) {
     player::PlayerOptions opt;
     try {
-        opt = player::ParseOptions(argc, argv, DUNMOSS_PLAYER_ASSETS_DIR);
+        opt = player::ParseOptions(argc, argv, DUNMOSS_PLAYER_ASSETS_DIR, DUNMOSS_PLAYER_DATA_DIR);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n" << player::Usage();
         return 2;

@@ -11,7 +11,14 @@ std::string Usage() {
            "  --sdk-scenario FILE     answers of the simulated platform SDK (JSON)\n"
            "  --plugin-scenario FILE  answers of the simulated game plugin (JSON)\n"
            "  --assets DIR            the app's packed assets\n"
-           "  --data DIR              persistent data folder (default: a fresh temporary one)\n"
+           "  --data DIR              persistent data folder (kept between runs)\n"
+           "  --fresh                 empty the persistent data folder first\n"
+           "  --network KIND          lan (default), carrier or none\n"
+           "  --yes                   answer the launcher's questions (download size...) with Yes\n"
+           "  --input SCRIPT          timed commands, e.g. \"3:esc,4:no\" (esc, yes, no, ok, click PATH, "
+           "quit)\n"
+           "  --web                   run as the web player\n"
+           "  --language NAME         system language (English, ChineseSimplified, ...)\n"
            "  --server URL            use this content server instead of the embedded one\n"
            "  --seconds N             stop after N seconds (default 60)\n"
            "  --no-view               do not print what the screen shows\n"
@@ -20,9 +27,11 @@ std::string Usage() {
            "  --quiet                 do not echo the engine log\n";
 }
 
-PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_assets) {
+PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_assets,
+                           std::filesystem::path default_data) {
     PlayerOptions o;
     o.assets_dir = std::move(default_assets);
+    o.data_dir = std::move(default_data);
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&]() -> std::string {
@@ -43,6 +52,20 @@ PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_
             o.server = value();
         else if (a == "--record-gif")
             o.record_gif_seconds = std::stod(value());
+        else if (a == "--fresh")
+            o.fresh = true;
+        else if (a == "--network") {
+            o.network = value();
+            if (o.network != "lan" && o.network != "carrier" && o.network != "none")
+                throw std::invalid_argument("--network takes lan, carrier or none");
+        } else if (a == "--yes")
+            o.yes = true;
+        else if (a == "--input")
+            o.input = value();
+        else if (a == "--web")
+            o.web = true;
+        else if (a == "--language")
+            o.language = value();
         else if (a == "--no-view")
             o.view = false;
         else if (a == "--seconds")

@@ -1,0 +1,48 @@
+#pragma once
+// What the player at the terminal can do: commands typed on stdin (when it is a
+// terminal) or given as a timed script, and an automatic "Yes" for questions.
+//
+//   esc | back      the back key
+//   yes | no | ok   the visible tip window's buttons (yes also takes the
+//                   maintenance and login-notice windows' buttons)
+//   click PATH      any button by its object path ("UI Root/Tip/btnTipYES")
+//   quit            quit the app
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace player {
+
+struct TimedCommand {
+    double at_seconds;
+    std::string command;
+};
+
+// "2.5:esc,3:yes" -> commands at those unscaled times. Throws std::invalid_argument.
+std::vector<TimedCommand> ParseScript(const std::string& script);
+
+class TerminalInput : public engine::FrameService {
+  public:
+    TerminalInput(engine::Engine& engine, std::vector<TimedCommand> script, bool read_stdin, bool auto_yes);
+    void OnFrame() override;
+    // Runs one command now; false when it was not understood or had nothing to act on.
+    bool Execute(const std::string& command);
+    bool ScriptDone() const { return next_ >= script_.size(); }
+
+  private:
+    bool ClickIfVisible(const std::string& path);
+    bool TwoButtonQuestionUp() const;
+    bool IsQuitQuestion() const;
+    void PollStdin();
+
+    engine::Engine& engine_;
+    std::vector<TimedCommand> script_;
+    size_t next_ = 0;
+    bool read_stdin_;
+    bool auto_yes_;
+    std::string pending_;
+    bool question_announced_ = false;
+};
+
+}  // namespace player
