@@ -1,5 +1,7 @@
 #include "result.h"
 
+#include <regex>
+
 #include "engine/log.h"
 
 namespace Nimbra {
@@ -16,9 +18,20 @@ Error Error::CreateFromJson(const std::string& json) {
 
 namespace detail {
 
+// A login answer carries the account's identity token: the failure entry shows
+// the answer text with the token's value masked, and the reader's message
+// without the piece of text it last read (which may be part of the token).
+std::string RedactIdentityToken(const std::string& text) {
+    static const std::regex token(R"re(("identityToken"\s*:\s*)"(?:[^"\\]|\\.)*("|$))re", std::regex::icase);
+    return std::regex_replace(text, token, "$1\"<redacted>\"");
+}
+
 void LogSuccessReadFailure(const std::string& json, const char* target, const SerializationException& e) {
-    engine::Debug::LogError("NimbraSDKResult.CreateSuccessFromJson failed: \n\t<SRC> " + json +
-                            "\n\t<TARGET> $" + target + "\n\t<CAUSE> $" + e.Message() + " " + e.StackTrace());
+    std::string cause = e.Message();
+    if (auto at = cause.find("; last read: "); at != std::string::npos) cause.erase(at);
+    engine::Debug::LogError("NimbraSDKResult.CreateSuccessFromJson failed: \n\t<SRC> " +
+                            RedactIdentityToken(json) + "\n\t<TARGET> $" + target + "\n\t<CAUSE> $" + cause +
+                            " " + e.StackTrace());
 }
 
 }  // namespace detail

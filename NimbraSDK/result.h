@@ -114,6 +114,7 @@ using ResultCallback = std::function<void(ResultPtr<T>)>;
 namespace detail {
 // The error entry of a success answer that does not read (written straight to the engine log).
 void LogSuccessReadFailure(const std::string& json, const char* target, const SerializationException& e);
+std::string RedactIdentityToken(const std::string& text);
 }  // namespace detail
 
 // The factories of Result<T>; for the bridge's own use.

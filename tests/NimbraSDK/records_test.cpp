@@ -260,6 +260,33 @@ TEST(ResultTest, SuccessThatDoesNotReadLogsAndGivesNoResult) {
     EXPECT_EQ(errors[0].find("[NimbraSDK]"), std::string::npos);
 }
 
+TEST(ResultTest, FailureEntryMasksTheIdentityToken) {
+    struct Case {
+        const char* answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // unreadable after the token
+        {R"({"loginInfo":{"nimbraId":"42","identityToken":"tok.secret.value"},)",
+         R"({"loginInfo":{"nimbraId":"42","identityToken":"<redacted>"},)"},
+        // cut off inside the token, key in another case
+        {R"({"loginInfo":{"IdentityToken":"tok.secr)", R"({"loginInfo":{"IdentityToken":"<redacted>")"},
+        // an escaped quote inside the token
+        {R"({"loginInfo":{"identityToken":"a\"b"}} x)", R"({"loginInfo":{"identityToken":"<redacted>"}} x)"},
+    };
+    for (const auto& c : cases) {
+        engine::LogCapture log;
+        EXPECT_EQ(ResultFactory::CreateSuccessFromJson<LoginResult>(c.answer), nullptr);
+        auto errors = log.Lines(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << c.answer;
+        EXPECT_NE(errors[0].find(std::string("<SRC> ") + c.shown + "\n\t<TARGET> $LoginResult"),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_EQ(errors[0].find("secr"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find(R"(a\"b)"), std::string::npos) << errors[0];
+    }
+}
+
 TEST(ResultTest, FailFromJsonAndDataRaisesTheSameError) {
     auto r = ResultFactory::CreateFailFromJson<LoginResult>(
         R"({"error":"USER_CANCELLED","message":"m","detailMessage":"d"})");
