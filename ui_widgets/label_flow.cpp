@@ -66,7 +66,9 @@ void LabelFlow::Update() {
         std::rotate(Text.begin(), Text.begin() + 1, Text.end());
         GameObject* newLeader = Text[0].get();
         SetParent(*newLeader, *leader);
-        leader->localPosition = newLeader->localPosition + Vector3{WGap + LabelWidth(newLeader), 0, 0};
+        // In the new leader's own space: WGap behind its text, wherever the last step left it
+        // (adding its position in the panel would shrink the gap by the last step's overshoot).
+        leader->localPosition = Vector3{WGap + LabelWidth(newLeader), 0, 0};
         leader = newLeader;
     }
     leader->localPosition.x -= ScrollSpeed * dt;

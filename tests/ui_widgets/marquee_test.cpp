@@ -91,9 +91,27 @@ TEST_F(MarqueeScene, LeaderAndFollowerSwapAfterEighteenSeconds) {
     EXPECT_EQ(labelGo->parent(), Panel());
     EXPECT_EQ(copy->parent(), labelGo);
     EXPECT_NEAR(labelGo->localPosition.x, -3, 3.1);  // at 0 when it took the lead, moving on
-    EXPECT_NEAR(copy->localPosition.x, 540, 1);
+    EXPECT_FLOAT_EQ(copy->localPosition.x, 540);
     engine.AdvanceSeconds(18);
     EXPECT_EQ(Leader(), copy);  // and back again
+}
+
+TEST_F(MarqueeScene, FollowerKeepsTheGapWhateverTheLastStepOvershot) {
+    label->set_text(Text(50));
+    // Frames long enough that the leader ends well past the swap point before it is seen.
+    for (double dt : {1.0 / 60, 0.25, 1.0, 7.0}) {
+        SCOPED_TRACE(dt);
+        GameObject* before = Leader();
+        for (int i = 0; i < 10000 && Leader() == before; ++i) engine.Step(dt);
+        ASSERT_NE(Leader(), before);
+        GameObject* lead = Leader();
+        GameObject* follow = Follower();
+        EXPECT_EQ(lead->parent(), Panel());
+        EXPECT_EQ(follow->parent(), lead);
+        // WGap behind the end of the leader's 500 wide text, in the leader's space.
+        EXPECT_FLOAT_EQ(follow->localPosition.x, 540);
+        EXPECT_FLOAT_EQ(follow->localPosition.y, 0);
+    }
 }
 
 TEST_F(MarqueeScene, TextsThatFitStayOrdinaryLabels) {
