@@ -1,5 +1,10 @@
 // Reading the built-in and downloaded resource versions at start-up, and the version label.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "files/files.h"
+#include "launcher/ci.h"
 #include "launcher/ready.h"
 #include "launcher/text_util.h"
 
@@ -25,11 +30,23 @@ void ready::InitAndCheckResVersion() {
     SetLabelText(lblApp, FormatStringByKey(KEY_APP, {app}));
 
     std::string file = engine::Engine::Current().PersistentDataPath().string() + STR_VERSION_FILE;
-    if (files::FileExists(file)) {
-        std::string text = launcher::RemoveChar(launcher::RemoveChar(files::ReadAllText(file), '\r'), '\n');
-        auto fields = launcher::Split(text, ',');
+    if (files::Exists(file)) {
+        // An "Update.ver" that cannot be read (a folder of that name, no
+        // permission) is as good as an invalid one: the folder goes and the
+        // built-in version stands.
+        std::optional<std::string> content;
+        if (files::FileExists(file)) {
+            try {
+                content = files::ReadAllText(file);
+            } catch (const files::FileError& e) {
+                CI::LogWarning(std::string("InitAndCheckResVersion ") + e.what());
+            }
+        }
+        std::vector<std::string> fields;
+        if (content)
+            fields = launcher::Split(launcher::RemoveChar(launcher::RemoveChar(*content, '\r'), '\n'), ',');
         if (fields.size() < 2 || fields[0] != app)
-            DeleteResDir();  // resources of another app version: the built-in version stands
+            DeleteResDir();  // unreadable, or resources of another app version
         else
             ResVersion = launcher::ParseInt32(fields[1]).value_or(0);
     }

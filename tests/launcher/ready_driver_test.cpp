@@ -1,4 +1,8 @@
 // The launcher driver: creation, the two start-up steps, the back key and a scene reload.
+#include <unistd.h>
+
+#include <functional>
+
 #include "files/files.h"
 #include "launcher_fixture.h"
 
@@ -91,6 +95,48 @@ TEST_F(LauncherFixture, ResourceVersionAtStartUp) {
         }
     }
     EXPECT_EQ(LoadReady().GetAppVersion(), "1.0.0");
+}
+
+TEST_F(LauncherFixture, AnUpdateVerThatCannotBeReadCountsAsInvalid) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> arrange;  // given the file's path
+        bool runs;
+    };
+    const Case cases[] = {
+        {"a folder of that name",
+         [](const std::filesystem::path& f) {
+             files::CreateDirectory(f);
+             files::WriteAllText(f / "inside", "1.0.0,1015");
+         },
+         true},
+        {"a link to nowhere",
+         [](const std::filesystem::path& f) { std::filesystem::create_symlink(f.parent_path() / "gone", f); },
+         true},
+        // Permissions do not hold for root.
+        {"no permission",
+         [](const std::filesystem::path& f) {
+             files::WriteAllText(f, "1.0.0,1015");
+             std::filesystem::permissions(f, std::filesystem::perms::none);
+         },
+         ::geteuid() != 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.runs) continue;
+        std::filesystem::remove_all(data_ / "Version");
+        files::CreateDirectory(data_ / "Version" / "android");
+        files::WriteAllText(data_ / "Version" / "android" / "res.txt", "old");
+        c.arrange(data_ / "Version" / "Update.ver");
+        LogCapture log;
+        ready& r = LoadReady();
+        r.assetVersion = std::make_shared<const engine::TextAsset>(engine::TextAsset{"v", "ResVersion=1003"});
+        engine_->Step(1.0 / 60);
+        EXPECT_EQ(r.GetResVersion(), 1003);
+        EXPECT_EQ(TextAt(paths::kApp), "Version 1.0.0.1003");
+        EXPECT_FALSE(files::Exists(data_ / "Version"));
+        EXPECT_FALSE(log.Contains(LogLevel::Error, "Update.ver"));
+    }
 }
 
 TEST_F(LauncherFixture, DeleteResDir) {
