@@ -3,6 +3,7 @@
 #include "client_services/preference_facade.h"
 #include "ui/label.h"
 #include "ui_widgets/label_flow.h"
+#include "ui_widgets/localization_defaults.h"
 
 using ThirdParty::PreferenceFacade;
 
@@ -34,9 +35,16 @@ void PreferenceFacadeStore::SetString(const std::string& key, const std::string&
 void UIToolkitExtensions::Install() {
     ui::Preferences::Bind(std::make_shared<PreferenceFacadeStore>());
     ui::Label::marqueeBuilder = &LabelFlow::Build;
+    // The toolkit's own text queries and language loads follow the program's rules too.
+    ui::Localization::lookup = [](const std::string& key) { return ::Localization::Get(key); };
+    ui::Localization::readDictionary = [](const std::string& bytes) {
+        return ::DictionaryReader(bytes).ReadDictionary();
+    };
 }
 
 void UIToolkitExtensions::Uninstall() {
     ui::Preferences::Bind(nullptr);
     ui::Label::marqueeBuilder = nullptr;
+    ui::Localization::lookup = nullptr;
+    ui::Localization::readDictionary = nullptr;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The program's bindings of the UI toolkit's extension points: the toolkit's
 // own preferences (saved options, sound volume, text inputs, localization) go
-// through the client services' PreferenceFacade, and FlowText labels become
-// marquees (LabelFlow). Install once at start-up, before the first scene.
+// through the client services' PreferenceFacade, FlowText labels become
+// marquees (LabelFlow), and the toolkit's localization answers its text
+// queries and reads its dictionaries by the program's rules (Localization,
+// DictionaryReader). Install once at start-up, before the first scene.
 #include <memory>
 #include <string>
 

@@ -41,6 +41,8 @@ Localization::LoadFunction Localization::loadFunction =
     return engine::Engine::Current().LoadAsset(language);
 };
 HandlerList Localization::onLocalize;
+Localization::Lookup Localization::lookup;
+Localization::ReadFunction Localization::readDictionary;
 
 const std::string& Localization::language() {
     return S().language;
@@ -83,10 +85,10 @@ bool Localization::set_language(const std::string& name) {
         }
     if (loadFunction)
         if (auto bytes = loadFunction(name)) {
-            DictionaryReader reader(*bytes);
-            Set(name, reader.ReadDictionary());
+            Set(name, readDictionary ? readDictionary(*bytes) : DictionaryReader(*bytes).ReadDictionary());
             return true;
         }
+    if (name.empty()) Preferences::Store().DeleteKey(kLanguageKey);
     return false;
 }
 
@@ -123,6 +125,7 @@ bool Localization::LoadCSV(const std::string& text) {
 }
 
 std::optional<std::string> Localization::Get(const std::string& key) {
+    if (lookup) return lookup(key);
     if (key.empty()) return std::nullopt;
     State& s = S();
     if (!s.loaded) set_language(Preferences::Store().GetString(kLanguageKey, kDefaultLanguage));

@@ -27,10 +27,18 @@ class Localization {
     // Called after the language changed.
     static HandlerList onLocalize;
 
+    // Extension points that the program fills at start-up (empty: the toolkit's own rules).
+    // lookup answers every text query (Get) in place of the toolkit's lookup; readDictionary
+    // reads the key=value data of a language that set_language loads.
+    using Lookup = std::function<std::optional<std::string>(const std::string& key)>;
+    static Lookup lookup;
+    using ReadFunction = std::function<Dictionary(const std::string& bytes)>;
+    static ReadFunction readDictionary;
+
     // The selected language ("" before any).
     static const std::string& language();
     // Selects a language: from the CSV table when it holds it, else by loading its
-    // dictionary; false when neither has it.
+    // dictionary; false when neither has it (an empty name then removes the preference).
     static bool set_language(const std::string& name);
     // Languages of the loaded data.
     static const std::vector<std::string>& knownLanguages();
@@ -45,7 +53,8 @@ class Localization {
 
     // Text of a key in the selected language: replacement, then the per-language table
     // (the entry's first text when the language's text is empty), then the one-language
-    // dictionary; the key itself when none has it; nothing for an empty key.
+    // dictionary; the key itself when none has it; nothing for an empty key. With a lookup
+    // set, its answer.
     static std::optional<std::string> Get(const std::string& key);
     static bool Has(const std::string& key);
 

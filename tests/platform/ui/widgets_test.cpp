@@ -225,6 +225,45 @@ TEST(Localization, TablesReplacementsAndTheReader) {
     Preferences::Bind(nullptr);
 }
 
+TEST(Localization, ExtensionPointsServeTheQueriesAndTheLoads) {
+    engine::Engine e;
+    Localization::Reset();
+    Preferences::Bind(std::make_shared<MemoryPreferenceStore>());
+    auto oldLoader = Localization::loadFunction;
+    Localization::loadFunction = [](const std::string& lang) -> std::optional<std::string> {
+        if (lang == "Pirate") return "ahoy=hello";
+        return std::nullopt;
+    };
+    std::vector<std::string> read;
+    Localization::readDictionary = [&](const std::string& bytes) {
+        read.push_back(bytes);
+        return Localization::Dictionary{{"ahoy", "from the program's reader"}};
+    };
+    EXPECT_TRUE(Localization::set_language("Pirate"));
+    EXPECT_EQ(read, (std::vector<std::string>{"ahoy=hello"}));
+    EXPECT_EQ(Localization::Get("ahoy"), "from the program's reader");
+    std::vector<std::string> asked;
+    Localization::lookup = [&](const std::string& key) -> std::optional<std::string> {
+        asked.push_back(key);
+        return "looked up";
+    };
+    EXPECT_EQ(Localization::Get("ahoy"), "looked up");
+    EXPECT_EQ(Localization::Get(""), "looked up");  // the lookup decides, empty keys included
+    EXPECT_EQ(asked, (std::vector<std::string>{"ahoy", ""}));
+    Localization::lookup = nullptr;
+    Localization::readDictionary = nullptr;
+    EXPECT_EQ(Localization::Get("ahoy"), "from the program's reader");
+
+    // A failed load keeps the preference, unless the name was empty.
+    EXPECT_FALSE(Localization::set_language("Klingon"));
+    EXPECT_EQ(Preferences::Store().GetString("Language", ""), "Pirate");
+    EXPECT_FALSE(Localization::set_language(""));
+    EXPECT_FALSE(Preferences::Store().HasKey("Language"));
+    Localization::loadFunction = oldLoader;
+    Localization::Reset();
+    Preferences::Bind(nullptr);
+}
+
 namespace {
 // A keyboard wrapper that records what it was asked.
 struct FakeKeyboard : SoftKeyboard {

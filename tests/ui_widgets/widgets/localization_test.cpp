@@ -14,6 +14,7 @@
 #include "engine/preferences.h"
 #include "ui/events.h"
 #include "ui_widgets/localization_defaults.h"
+#include "ui_widgets/toolkit_extensions.h"
 
 using ThirdParty::PreferenceFacade;
 
@@ -246,6 +247,33 @@ TEST_F(LocalizationTest, ArabicValuesAreShapedOnlyForLanguageIndex101) {
     assets_["Arabic"] = "greet=" + sentence + "\n";
     Localization::set_language("Arabic");
     EXPECT_EQ(Localization::Get("greet"), arabic::ArabicShaper::Fix(logical));
+}
+
+TEST_F(LocalizationTest, TheToolkitsOwnQueriesFollowTheProgramsRules) {
+    UIToolkitExtensions::Install();
+    // The toolkit loads a language by name: comma keys and shaping as the program reads them.
+    Localization::set_languageIndex(defLanguage::Arabic);
+    assets_["Arabic"] = "ok, yes = مرحبا\nStart=Start\nStart Mobile=Tap\n";
+    ASSERT_TRUE(ui::Localization::set_language("Arabic"));
+    EXPECT_EQ(PreferenceFacade::GetString("Language", ""), "Arabic");
+    EXPECT_EQ(ui::Localization::Get("yes"), arabic::ArabicShaper::Fix("مرحبا"));
+    EXPECT_EQ(ui::Localization::Get("ok"), ui::Localization::Get("yes"));
+    // Its text queries take the alternate keys of the control scheme.
+    ui::EventSystem::currentScheme = ui::EventSystem::ControlScheme::Touch;
+    EXPECT_EQ(ui::Localization::Get("Start"), "Tap");
+    ui::EventSystem::currentScheme = ui::EventSystem::ControlScheme::Mouse;
+    EXPECT_EQ(ui::Localization::Get("Start"), "Start");
+    // Without data the first query loads the preferred language and reports the missing data.
+    Localization::Reset();
+    PreferenceFacade::DeleteKey("Language");
+    asked_.clear();
+    engine::LogCapture log;
+    EXPECT_EQ(ui::Localization::Get("k"), std::nullopt);
+    EXPECT_EQ(asked_, std::vector<std::string>{"ChineseSimplified"});
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "No localization data present ->Get_Localize_Str(k)"));
+    UIToolkitExtensions::Uninstall();
+    EXPECT_FALSE(ui::Localization::lookup);
+    EXPECT_FALSE(ui::Localization::readDictionary);
 }
 
 TEST(LanguageNumbers, MatchTheGamesNumbering) {
