@@ -95,14 +95,12 @@ float DecodeFloat(const json& j) {
     throw DamagedFile("a float value is malformed");
 }
 
-std::map<std::string, Value> Parse(const std::string& text) {
+std::map<std::string, Value> ParseDocument(const std::string& text) {
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) throw DamagedFile("it is not JSON");
-    if (!doc.is_object() || doc.value("format", "") != kFormat)
+    if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat)
         throw DamagedFile("it is not a preference file");
-    if (!doc.contains("version") || !doc["version"].is_number_integer() ||
-        doc["version"].get<int>() != kVersion)
-        throw DamagedFile("its version is unknown");
+    if (!doc.contains("version") || doc["version"] != kVersion) throw DamagedFile("its version is unknown");
     if (!doc.contains("entries") || !doc["entries"].is_array()) throw DamagedFile("it has no entry list");
     std::map<std::string, Value> out;
     for (const json& e : doc["entries"]) {
@@ -114,6 +112,9 @@ std::map<std::string, Value> Parse(const std::string& text) {
         const json& v = e["value"];
         if (type == "int") {
             if (!v.is_number_integer()) throw DamagedFile("an integer value is malformed");
+            // An unsigned value above the signed 64-bit range would wrap in get<int64_t>.
+            if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+                throw DamagedFile("an integer value is out of range");
             auto n = v.get<int64_t>();
             if (n < INT32_MIN || n > INT32_MAX) throw DamagedFile("an integer value is out of range");
             out[key] = static_cast<int32_t>(n);
@@ -126,6 +127,15 @@ std::map<std::string, Value> Parse(const std::string& text) {
         }
     }
     return out;
+}
+
+// A document of the wrong shape is damaged too; no JSON error leaves the store.
+std::map<std::string, Value> Parse(const std::string& text) {
+    try {
+        return ParseDocument(text);
+    } catch (const json::exception&) {
+        throw DamagedFile("an entry has the wrong kind of value");
+    }
 }
 
 std::string Serialize(const std::map<std::string, Value>& entries) {

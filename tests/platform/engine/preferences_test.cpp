@@ -136,6 +136,14 @@ TEST_F(PrefsTest, ADamagedFileIsMovedAsideWithAWarningAndTheStoreStartsEmpty) {
          R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","value":"x"}]})"},
         {"int out of range",
          R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","value":4294967296}]})"},
+        {"int past the signed 64-bit range",
+         R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","value":18446744073709551615}]})"},
+        {"format not a text", R"({"format":1,"version":1,"entries":[]})"},
+        {"version not a number", R"({"format":"dunmoss-prefs","version":"1","entries":[]})"},
+        {"version that wraps to 1", R"({"format":"dunmoss-prefs","version":4294967297,"entries":[]})"},
+        {"entry type not a text",
+         R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":1,"value":1}]})"},
+        {"not an object", "[1,2]"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
