@@ -67,17 +67,17 @@ std::string Fill(const std::string& format, const std::vector<launcher::FormatAr
 }  // namespace
 
 std::string ready::STR_CONF_URL() {
-    return settings::Settings::Instance().GetString("launcher.conf_url",
+    return settings::Settings::Instance().GetString("STR_CONF_URL",
                                                     "https://config.dunmoss.example/clientCfg/{0}");
 }
 
 std::string ready::STR_CONFCHANNEL_URL() {
-    return settings::Settings::Instance().GetString("launcher.confchannel_url",
+    return settings::Settings::Instance().GetString("STR_CONFCHANNEL_URL",
                                                     "https://config.dunmoss.example/clientCfg/{0}{1}");
 }
 
 std::string ready::STR_UPDATE_URL() {
-    return settings::Settings::Instance().GetString("launcher.update_url", "https://cdn.dunmoss.example/Res");
+    return settings::Settings::Instance().GetString("STR_UPDATE_URL", "https://cdn.dunmoss.example/Res");
 }
 
 int32_t ready::GetPlatform() {

@@ -38,7 +38,7 @@ std::string CodePath(const std::string& osDirName, const char* file) {
 }  // namespace
 
 std::string ready::STR_WEBGLCDN_URL() {
-    return settings::Settings::Instance().GetString("launcher.webglcdn_url",
+    return settings::Settings::Instance().GetString("STR_WEBGLCDN_URL",
                                                     "https://cdn.dunmoss.example/Res/WebGLDY");
 }
 

@@ -53,10 +53,10 @@ void LauncherStagesTest::SetUp() {
 
     auto& s = settings::Settings::Instance();
     s.Set("net.ca_bundle", server_->CaPemPath().string());
-    s.Set("launcher.conf_url", BaseUrl() + "/clientCfg/{0}");
-    s.Set("launcher.confchannel_url", BaseUrl() + "/clientCfg/{0}{1}");
-    s.Set("launcher.update_url", BaseUrl() + "/Res");
-    s.Set("launcher.webglcdn_url", BaseUrl() + "/Res/WebGLDY");
+    s.Set("STR_CONF_URL", BaseUrl() + "/clientCfg/{0}");
+    s.Set("STR_CONFCHANNEL_URL", BaseUrl() + "/clientCfg/{0}{1}");
+    s.Set("STR_UPDATE_URL", BaseUrl() + "/Res");
+    s.Set("STR_WEBGLCDN_URL", BaseUrl() + "/Res/WebGLDY");
     s.Set("launcher.fc_library", FC_LIBRARY);
 
     // The game team's plugin.
