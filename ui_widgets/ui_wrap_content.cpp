@@ -181,7 +181,10 @@ void UIWrapContent::ResetChildPositionsPublic(float resetPos) {
     mPos.clear();
     for (size_t k = 0; k < mChildren.size(); ++k) {
         GameObject* cell = mChildren[k].get();
-        if (!cell) continue;
+        if (!cell) {
+            mPos.emplace_back();  // an empty slot keeps its place, so mPos[k] stays cell k's
+            continue;
+        }
         float step = static_cast<float>(static_cast<int>(k) * itemSize);
         Vector3 pos = mHorizontal ? Vector3{step, 0, 0} : Vector3{0, resetPos - step, 0};
         Place(*cell, pos);
@@ -193,11 +196,16 @@ void UIWrapContent::ResetChildPositionsPublic(float resetPos) {
 void UIWrapContent::ResetChildPositions(int _startIndex) {
     mPos.clear();
     // Cells before the start keep their places (and mPos stays aligned with the cells).
-    for (int k = 0; k < _startIndex && k < static_cast<int>(mChildren.size()); ++k)
-        if (GameObject* cell = mChildren[static_cast<size_t>(k)].get()) mPos.push_back(cell->localPosition);
+    for (int k = 0; k < _startIndex && k < static_cast<int>(mChildren.size()); ++k) {
+        GameObject* cell = mChildren[static_cast<size_t>(k)].get();
+        mPos.push_back(cell ? cell->localPosition : Vector3{});
+    }
     for (int k = std::max(0, _startIndex); k < static_cast<int>(mChildren.size()); ++k) {
         GameObject* cell = mChildren[static_cast<size_t>(k)].get();
-        if (!cell) continue;
+        if (!cell) {
+            mPos.emplace_back();  // empty slots keep their places too
+            continue;
+        }
         float step = static_cast<float>(k * itemSize);
         Vector3 pos = mHorizontal ? Vector3{step, 0, 0} : Vector3{0, -step, 0};
         Place(*cell, pos);
@@ -233,7 +241,10 @@ void UIWrapContent::Jump(int _index) {
     mPos.clear();
     for (size_t k = 0; k < mChildren.size(); ++k) {
         GameObject* cell = mChildren[k].get();
-        if (!cell) continue;
+        if (!cell) {
+            mPos.emplace_back();
+            continue;
+        }
         int item = _index + static_cast<int>(k);
         int r = mHorizontal ? item : maxIndex - item;
         float at = static_cast<float>(r * itemSize);

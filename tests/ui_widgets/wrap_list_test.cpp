@@ -369,3 +369,24 @@ TEST_F(WrapScene, ZeroStartRecordsTheCurrentPosition) {
     panel->baseClipRegion.w = 600;
     EXPECT_FALSE(sv->shouldMoveVertically());  // 600 - 600 is not above 0
 }
+
+TEST_F(WrapScene, ADestroyedCellLeavesOnlyItsOwnGap) {
+    list->InitScroll();
+    list->SetMaxIndex(10);
+    engine.Destroy(*cells[2]);
+    engine.Step(1.0 / 60);
+    list->StartScroll(false, 0, false);  // cells at 900, 800, (700), 600, 500, 400
+    // At the end of the list the cell of item 3 has wrapped to item 9; only the
+    // destroyed cell's place (item 8) stays empty.
+    Scroll(650);
+    std::map<int, float> yOfItem;
+    for (int k : {0, 1, 3, 4, 5})
+        if (cells[static_cast<size_t>(k)]->activeSelf()) yOfItem[Shown(k)] = Y(k);
+    ASSERT_TRUE(yOfItem.count(9));
+    EXPECT_FLOAT_EQ(yOfItem[9], 0);
+    EXPECT_FLOAT_EQ(Y(3), 0);
+    EXPECT_FALSE(yOfItem.count(8));
+    // And back at the top every live cell is where it started.
+    Scroll(-650);
+    for (int k : {0, 1, 3}) EXPECT_FLOAT_EQ(Y(k), 900.0f - 100.0f * static_cast<float>(k)) << k;
+}
