@@ -9,7 +9,12 @@ namespace xml {
 struct Builder {
     static void Fill(XmlElement& out, const pugi::xml_node& node) {
         out.name_ = node.name();
-        for (auto a : node.attributes()) out.attributes_.emplace_back(a.name(), a.value());
+        for (auto a : node.attributes()) {
+            if (out.Attribute(a.name()))
+                throw XmlError(std::string("Duplicate attribute '") + a.name() + "' in element '" +
+                               node.name() + "'.");
+            out.attributes_.emplace_back(a.name(), a.value());
+        }
         for (auto ch : node.children()) {
             if (ch.type() != pugi::node_element) continue;
             out.children_.emplace_back();
@@ -21,10 +26,19 @@ struct Builder {
 XmlElement XmlElement::Parse(std::string_view text) {
     pugi::xml_document doc;
     // Standard escapes only: no doctype node, no entity expansion of any kind.
-    unsigned flags = pugi::parse_default & ~pugi::parse_doctype;
+    // Fragment mode keeps what stands beside the root, so that it can be refused.
+    unsigned flags = (pugi::parse_default | pugi::parse_fragment) & ~pugi::parse_doctype;
     pugi::xml_parse_result res = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
     if (!res) throw XmlError(std::string(res.description()) + " at offset " + std::to_string(res.offset));
-    pugi::xml_node root = doc.document_element();
+    pugi::xml_node root;
+    for (pugi::xml_node node : doc.children()) {
+        if (node.type() == pugi::node_element) {
+            if (root) throw XmlError("There are multiple root elements.");
+            root = node;
+        } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            throw XmlError("Text is not allowed outside the root element.");
+        }
+    }
     if (!root) throw XmlError("Root element is missing.");
     XmlElement out;
     Builder::Fill(out, root);

@@ -13,7 +13,8 @@
 
 namespace xml {
 
-// A text that is not well-formed (no root element, a closing tag that does not match...).
+// A text that is not well-formed (no root element or more than one, a closing tag that
+// does not match, text beside the root, an attribute given twice...).
 class XmlError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

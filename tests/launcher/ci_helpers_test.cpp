@@ -246,9 +246,17 @@ TEST(CIParsers, XmlParseAndAttributes) {
 
     EXPECT_FALSE(CI::TryParse(std::nullopt, root));
     EXPECT_FALSE(root);
-    for (const char* bad : {"", "<a><b></a>", "just text", "<a>"}) {
+    for (const char* bad : {"", "<a><b></a>", "just text", "<a>", "<a/><b/>", "<a/>text", "text<a/>",
+                            "<a/><![CDATA[x]]>", "<a x=\"1\" x=\"2\"/>", "<a><b y='1' y='1'/></a>"}) {
         std::string s = bad;
         EXPECT_THROW(CI::TryParse(std::vector<uint8_t>(s.begin(), s.end()), root), xml::XmlError) << bad;
+    }
+    // What may stand beside the root element.
+    for (const char* good :
+         {"<?xml version=\"1.0\"?>\n<a/>\n", "<!-- list -->\r\n<a/><?pi x?>", "  <a/>  "}) {
+        std::string s = good;
+        ASSERT_TRUE(CI::TryParse(std::vector<uint8_t>(s.begin(), s.end()), root)) << good;
+        EXPECT_EQ(root->Name(), "a") << good;
     }
 }
 
