@@ -159,9 +159,9 @@ void Label::OnEnable() {
     Widget::OnEnable();
     ProcessText();
     if (!font_) return;
-    if (!initFont_) initFont_ = font_;
+    if (!initFont) initFont = font_;
     if (Root::getTrueTypeFont) {
-        FontPtr result = Root::getTrueTypeFont(initFont_);
+        FontPtr result = Root::getTrueTypeFont(initFont);
         // Stored as it is: the text is printed with it later.
         if (result && result != font_) font_ = result;
     }

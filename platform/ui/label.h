@@ -52,8 +52,8 @@ class Label : public Widget {
     // Changes the font and prints the text again.
     void set_trueTypeFont(FontPtr font);
     // The first true-type font the label had when it was enabled.
-    void SetInitTrueTypeFont(FontPtr font) { initFont_ = std::move(font); }
-    const FontPtr& initTrueTypeFont() const { return initFont_; }
+    void SetInitTrueTypeFont(FontPtr font) { initFont = std::move(font); }
+    const FontPtr& initTrueTypeFont() const { return initFont; }
 
     // Size of the text as printed, and the text with its line breaks.
     Vector2 printedSize() const { return printedSize_; }
@@ -90,7 +90,7 @@ class Label : public Widget {
   private:
     std::string text_;
     FontPtr font_;
-    FontPtr initFont_;
+    FontPtr initFont;
     Vector2 printedSize_;
     std::string processedText_;
     bool processing_ = false;

@@ -67,6 +67,15 @@ TEST_F(ButtonScene, ClickDelayIsMeasuredFromTheLastAcceptedClick) {
     EXPECT_EQ(Button::current, nullptr);
 }
 
+TEST_F(ButtonScene, AClickExactlyTheDelayAfterTheLastIsAccepted) {
+    // 0.8f - 0.5f is exactly 0.3f: the comparison is strict, so this click is not delayed.
+    for (double t : {0.5, 0.8, 1.1}) {
+        At(t);
+        EventSystem::Click(*go);
+    }
+    EXPECT_EQ(delays, (std::vector<bool>{false, false, false}));
+}
+
 TEST_F(ButtonScene, RightAndMiddleButtonsRunNothingAndChangeNothing) {
     At(1.0);
     EventSystem::Click(*go);  // accepted at 1.0
