@@ -63,11 +63,17 @@ TEST_F(WrapperTest, StartAnswerWithResultOneStartsTrackingOtherAnswersDoNothing)
 TEST_F(WrapperTest, NotchAnswerStoresTheFieldsThenReadsTheApiLevel) {
     plugin_->SetValue("sdkInt", 31);
     ThirdPartyWrapper& w = ThirdPartyWrapper::CreateNew();
-    w.InitNotchFitModeResult(GamePluginAndroid::Pack({"1", "120", "80"}));
+    // An empty answer on a fresh wrapper: no notch, and the level is read all the same.
+    w.InitNotchFitModeResult("");
+    EXPECT_FALSE(w.NotchFit());
+    EXPECT_EQ(w.SDK_INT(), 31);
+    plugin_->SetValue("sdkInt", 32);
+    w.InitNotchFitModeResult(std::string("03") + "0001" + "1" + "0003" + "120" + "0002" + "80");
     EXPECT_TRUE(w.NotchFit());
     EXPECT_EQ(w.NotchFitWidth(), 120);
     EXPECT_EQ(w.NotchFitHeight(), 80);
-    EXPECT_EQ(w.SDK_INT(), 31);
+    EXPECT_EQ(w.SDK_INT(), 32);
+    plugin_->SetValue("sdkInt", 31);
     w.InitNotchFitModeResult("");
     EXPECT_FALSE(w.NotchFit());
     EXPECT_EQ(w.NotchFitWidth(), 0);

@@ -99,3 +99,29 @@ TEST_F(TimerTest, ScaledTimerWaitsWhileTheTimeScaleIsZero) {
     Advance(1);
     EXPECT_TRUE(scaled.ToNextTime());
 }
+
+TEST_F(TimerTest, StartupKeepsTheClockKindAndZeroIntervalsAnswerTheirFractions) {
+    Advance(2);
+    engine_.SetTimeScale(0);
+    CBaseTimer t;
+    t.Startup(1, false);
+    t.Startup(1);  // the one-argument form keeps scaled time
+    Advance(3);
+    EXPECT_FALSE(t.IsTimeOut());
+
+    CBaseTimer zero;
+    zero.Startup(0);
+    EXPECT_TRUE(zero.IsActive());
+    EXPECT_FLOAT_EQ(zero.GetPassPrecent(), 1);
+    EXPECT_FLOAT_EQ(zero.GetRemainPrecent(), 0);
+    EXPECT_TRUE(zero.ToNextTime());
+}
+
+TEST_F(TimerTest, ToTimeOverLandingOnTimeZeroMakesTheTimerInactive) {
+    CBaseTimer t;
+    t.Startup(1);  // now 0: start 1
+    Advance(1);    // now 1 = interval: start becomes 1 - 1 = 0
+    t.ToTimeOver();
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_FALSE(t.TimeOver());
+}

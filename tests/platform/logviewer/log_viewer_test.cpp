@@ -159,6 +159,32 @@ TEST_F(LogViewerTest, CommandStripLayout) {
     EXPECT_GE(drawn[toolbar].rect.y, 640);
 }
 
+TEST_F(LogViewerTest, LogViewAreasSpanTheWidthAtTheirRows) {
+    auto& v = MakeViewer();
+    v.MutableSettings().size = 0.5f;  // w 40, u 20
+    v.Show();
+    engine::Debug::Log("a line");
+    Frame();
+    // W 1000, H 800: list 0.75 H - 5 u, stack 0.25 H, strip u, toolbar and bottom bar 2 u each.
+    struct Case {
+        const char* area;
+        engine::Rect rect;
+    } cases[] = {
+        {"log list", {0, 0, 1000, 500}},       {"stack area", {0, 500, 1000, 200}},
+        {"command strip", {0, 700, 1000, 20}}, {"toolbar", {0, 720, 1000, 40}},
+        {"bottom bar", {0, 760, 1000, 40}},
+    };
+    const auto& drawn = GuiSystem::LastRepaint();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.area);
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const engine::GuiControl& d) {
+            return d.rect == c.rect &&
+                   (d.kind == engine::GuiControl::Kind::Box || d.kind == engine::GuiControl::Kind::Label);
+        }));
+    }
+    EXPECT_EQ(v.CommandRect(), cases[2].rect);
+}
+
 TEST_F(LogViewerTest, CommandTextGoesToTheHandlerFromTheButtonAndFromReturn) {
     std::vector<std::string> got;
     LogViewer::ActionReporterCommond = [&](const std::string& c) { got.push_back(c); };
