@@ -49,7 +49,9 @@ engine::Routine HttpGetSecondAttempt(std::string url, int timeoutSeconds, ready:
         co_return;
     }
     for (long f = launcher::FrameNow(); launcher::FrameNow() <= f;) co_await engine::NextFrame{};
-    std::optional<ready::Bytes> body = *request->DownloadedData();
+    // An empty body is no body, as on the first attempt.
+    std::optional<ready::Bytes> body;
+    if (!request->DownloadedData()->empty()) body = *request->DownloadedData();
     auto date = launcher::ServerDateFromHeader(request->GetResponseHeader("DATE"));
     Guarded([&] {
         if (actionSuccess) actionSuccess(body, date);
@@ -65,6 +67,7 @@ void ready::HttpGet(const MonoHost& monoHost, const std::string& strUrl, HttpSuc
     auto onFinished = [monoHost, strUrl, actionSuccess, actionFail](net::HttpRequest&,
                                                                     const net::HttpResponse* response) {
         if (response && response->IsSuccess()) {
+            // No body (a 304) and an empty one both reach the caller as none.
             std::optional<Bytes> body;
             if (!response->data.empty()) body = response->data;
             auto date = launcher::ServerDateFromHeader(response->GetHeader("DATE"));

@@ -110,6 +110,22 @@ TEST_F(LauncherHttpGet, NotModifiedCountsAsSuccessOfTheFirstAttempt) {
     EXPECT_EQ(server().RequestCount("/doc.txt"), 1u);
 }
 
+TEST_F(LauncherHttpGet, AnEmptyBodyReachesTheCallerAsNoneFromEitherClient) {
+    WriteContent("/empty.txt", "");
+    for (int firstFails : {0, 1}) {
+        SCOPED_TRACE(firstFails ? "second client" : "first client");
+        server().ClearFaults();
+        server().ClearRequests();
+        if (firstFails) server().AddFault(Rule("/empty.txt", Fault::ServerError, 1));
+        auto out = Get(BaseUrl() + "/empty.txt");
+        Settle(out);
+        EXPECT_EQ(out->successes, 1);
+        EXPECT_EQ(out->failures, 0);
+        EXPECT_FALSE(out->body.has_value());
+        EXPECT_EQ(server().RequestCount("/empty.txt"), 1u + firstFails);
+    }
+}
+
 TEST_F(LauncherHttpGet, AnAddressThatDoesNotParseReachesTheFailureCallback) {
     for (const char* url : {"", "not a url", "ftp://127.0.0.1/x"}) {
         SCOPED_TRACE(url);
