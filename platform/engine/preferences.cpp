@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -31,6 +32,9 @@ struct Store {
     std::mutex mutex;
     bool bound = false;
     const Engine* engine = nullptr;
+    // Alive as long as the bound engine holds our quit listener: a new engine
+    // made at the address of a destroyed one is told apart by it.
+    std::weak_ptr<const void> engine_alive;
     fs::path folder;
     long generation = 0;
     std::map<std::string, Value> entries;
@@ -256,14 +260,16 @@ Store& Bound(std::unique_lock<std::mutex>& lock) {
     lock = std::unique_lock(s.mutex);
     Engine* e = Engine::HasCurrent() ? &Engine::Current() : nullptr;
     fs::path folder = e ? e->PersistentDataPath() : fs::path();
-    if (s.bound && s.engine == e && s.folder == folder) return s;
+    if (s.bound && s.engine == e && s.folder == folder && (!e || !s.engine_alive.expired())) return s;
     s.bound = true;
     s.engine = e;
     s.folder = folder;
     long generation = ++s.generation;
     LoadLocked(s);
     if (e) {
-        e->AddQuitListener([generation] {
+        auto alive = std::make_shared<const int>(0);
+        s.engine_alive = alive;
+        e->AddQuitListener([generation, alive] {
             Store& st = S();
             std::lock_guard g(st.mutex);
             if (st.bound && st.generation == generation) SaveLocked(st);
@@ -338,6 +344,7 @@ void PlayerPrefs::Unload() {
     std::lock_guard lock(s.mutex);
     s.bound = false;
     s.engine = nullptr;
+    s.engine_alive.reset();
     s.folder.clear();
     s.entries.clear();
     s.dirty = false;

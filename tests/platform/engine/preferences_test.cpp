@@ -194,6 +194,21 @@ TEST_F(PrefsTest, ANewEngineOnAnotherFolderReadsThatFolder) {
     EXPECT_EQ(PlayerPrefs::GetString("there", ""), "yes");
 }
 
+TEST_F(PrefsTest, ANewEngineOnTheSameFolderReadsTheFileAndSavesAtItsOwnQuit) {
+    PlayerPrefs::SetInt("saved", 1);
+    PlayerPrefs::Save();
+    PlayerPrefs::SetInt("unsaved", 1);
+    // Ended without a quit, as a killed process is; the next engine may even get the same address.
+    engine_.reset();
+    engine_ = std::make_unique<Engine>(EngineConfig{{}, dir_});
+    EXPECT_EQ(PlayerPrefs::GetInt("saved", 0), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("unsaved"));
+    PlayerPrefs::SetInt("at quit", 2);
+    engine_->Quit();
+    Restart();
+    EXPECT_EQ(PlayerPrefs::GetInt("at quit", 0), 2);
+}
+
 TEST(PrefsWithoutFolder, LiveInMemoryOnly) {
     PlayerPrefs::Unload();
     Engine e;
