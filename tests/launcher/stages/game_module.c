@@ -7,6 +7,11 @@
 #ifndef MODULE_NAME
 #define MODULE_NAME "Test.EngineGame"
 #endif
+/* Variants without the entry point: another type name, or "CreateNew" with
+ * other parameter types. */
+#ifndef TYPE_NAME
+#define TYPE_NAME "GameManager"
+#endif
 
 static const codeload_host* g_host;
 
@@ -24,13 +29,17 @@ static int create_new(const codeload_value* args, size_t argc, codeload_error* e
     return 0;
 }
 
+#ifdef CREATE_NEW_THREE_PARAMS
+static const codeload_param_type create_new_params[] = {CODELOAD_INT, CODELOAD_INT, CODELOAD_STRING};
+#else
 static const codeload_param_type create_new_params[] = {CODELOAD_INT, CODELOAD_INT, CODELOAD_STRING,
                                                         CODELOAD_STRING};
+#endif
 static const codeload_method game_manager_methods[] = {
-    {"CreateNew", create_new_params, 4, create_new},
+    {"CreateNew", create_new_params, sizeof create_new_params / sizeof create_new_params[0], create_new},
 };
 static const codeload_type types[] = {
-    {"GameManager", game_manager_methods, 1},
+    {TYPE_NAME, game_manager_methods, 1},
 };
 static const codeload_manifest manifest = {CODELOAD_ABI_VERSION, MODULE_NAME, types, 1, attach};
 

@@ -163,6 +163,27 @@ TEST_F(LauncherHandOff, MissingCodeFilesEndThePassWithTheHooksStillInstalled) {
     }
 }
 
+TEST_F(LauncherHandOff, WithoutTheEntryPointThePassEndsQuietlyAfterTheHooksAreCleared) {
+    // The hooks go just before the entry point is looked up, so they are gone
+    // even when the module has no entry point to call.
+    for (const char* module : {GAME_MODULE_NOTYPE, GAME_MODULE_BADSIG}) {
+        SCOPED_TRACE(module);
+        TearDown();
+        SetUp();
+        engine::LogCapture log;
+        InstallCode(codeformat::PackMetadataImages({Bytes(4, 1)}), ReadFileBytes(module));
+        StartLauncher();
+        ASSERT_TRUE(RunUntil([&] { return ready::assemblySize != 0; }));
+        RunFrames(3);
+        EXPECT_EQ(Calls(log), 0u);
+        EXPECT_FALSE(ui::Root::getShader);
+        EXPECT_FALSE(ui::Button::scaleTweenButtonFunction);
+        EXPECT_FALSE(Tip().shown);
+        EXPECT_TRUE(LoadingShown());
+        EXPECT_TRUE(log.Lines(engine::LogLevel::Error).empty());
+    }
+}
+
 TEST_F(LauncherHandOff, CodeFilesComeFromTheFirstSourceThatHasThem) {
     SetPlatform(ready::PLATFORM_CODE_GENERAL);
     InstallAppPackage({{"android/clr/x.bin", {'P'}}, {"android/clr/y.bin", {'P'}}});
@@ -219,8 +240,11 @@ TEST_F(LauncherHandOff, ALaterPassComparesTheFileAndCallsTheLoadedModuleAgain) {
     size_t modules = codeload::Loader::LoadedModules().size();
 
     // The scene again (the game's re-login): the packaged-file reader is not set up again.
+    ASSERT_FALSE(ui::Root::getShader);
     ReloadLauncher();
     ASSERT_TRUE(RunUntil([&] { return Calls(log) == 2; }));
+    EXPECT_FALSE(ui::Root::getShader);
+    EXPECT_FALSE(ui::Button::scaleTweenButtonFunction);
     EXPECT_EQ(codeload::Loader::MetadataImageCount(), images);
     EXPECT_EQ(codeload::Loader::LoadedModules().size(), modules);
     EXPECT_EQ(ready::assemblySize, size);
@@ -241,7 +265,10 @@ TEST_F(LauncherHandOff, AChangedCodeFileOnALaterPassAsksToQuit) {
     ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
     EXPECT_EQ(Tip().text, Text("UpdateResEngineGameChange"));
     EXPECT_TRUE(Tip().single);
+    EXPECT_EQ(Tip().ok, Text("Yes"));
     EXPECT_EQ(Calls(log), 1u);
+    EXPECT_TRUE(ui::Root::getShader);  // the pass ended before the hooks go
+    EXPECT_TRUE(ui::Button::scaleTweenButtonFunction);
     PressOk();
     EXPECT_TRUE(engine_->QuitRequested());
 }
@@ -255,7 +282,33 @@ TEST_F(LauncherHandOff, ALaterPassNeedsAModuleNamedWithEngineGame) {
     ASSERT_TRUE(RunUntil([&] { return Calls(log) == 1; }));  // the first pass has the module in hand
     ReloadLauncher();
     ASSERT_TRUE(RunUntil([&] { return log.Contains("Assembly Game Is Null!"); }));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Assembly Game Is Null!"));
     EXPECT_EQ(Calls(log), 1u);
+    EXPECT_TRUE(ui::Root::getShader);
+    EXPECT_TRUE(ui::Button::scaleTweenButtonFunction);
+    EXPECT_FALSE(Tip().shown);
+}
+
+TEST_F(LauncherHandOff, ALaterPassWithoutTheCodeFileEndsWithTheHooksStillInstalled) {
+    engine::LogCapture log;
+    InstallCode({}, module_);
+    StartLauncher();
+    ASSERT_TRUE(RunUntil([&] { return Calls(log) == 1; }));
+    size_t images = codeload::Loader::MetadataImageCount();
+
+    // No source has the code file any more: no package, nothing downloaded, no plugin file.
+    packaged::AppFileReader::ResetForTesting();
+    ReloadLauncher();
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("ReLogin Assembly Game bytes Is Null!"); }));
+    RunFrames(3);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "ReLogin Assembly Game bytes Is Null!"));
+    EXPECT_FALSE(log.Contains("Assembly ThirdParty bytes Is Null!"));  // the pack is not read again
+    EXPECT_EQ(codeload::Loader::MetadataImageCount(), images);
+    EXPECT_EQ(Calls(log), 1u);
+    EXPECT_TRUE(ui::Root::getShader);
+    EXPECT_TRUE(ui::Button::scaleTweenButtonFunction);
+    EXPECT_FALSE(Tip().shown);
+    EXPECT_EQ(ready::assemblySize, static_cast<int32_t>(module_.size()));
 }
 
 TEST_F(LauncherHandOff, DescramblingTwiceRestoresTheBytesWithTheKeysOfTheSettings) {
@@ -275,6 +328,34 @@ TEST_F(LauncherHandOff, DescramblingTwiceRestoresTheBytesWithTheKeysOfTheSetting
     std::optional<Bytes> none;
     readyTestAccess::EncryptGameDllBytes(none);
     EXPECT_FALSE(none);
+}
+
+TEST_F(LauncherHandOff, TheDescramblerSelectsPositionsByRangeRuleAndBoundary) {
+    auto& s = settings::Settings::Instance();
+    s.Set("game_code.key_head", 0x11);
+    s.Set("game_code.key", 0x22);
+    s.Set("game_code.boundary", 10);
+    s.Set("game_code.ranges", json::parse(R"([{"first": 2, "last": 5},
+                                              {"first": 8, "last": 20, "divisor": 4, "remainder": 1}])"));
+    // Every position of 2..5 and 9, 13, 17 of 8..20; up to the boundary 10 with the head key.
+    Bytes expected(30, 0);
+    for (size_t p : {2, 3, 4, 5, 9}) expected[p] = 0x11;
+    for (size_t p : {13, 17}) expected[p] = 0x22;
+    std::optional<Bytes> bytes = Bytes(30, 0);
+    readyTestAccess::EncryptGameDllBytes(bytes);
+    EXPECT_EQ(*bytes, expected);
+    // A module that ends inside the table is scanned as far as it goes.
+    struct Case {
+        size_t length;
+        Bytes expected;
+    };
+    for (const auto& c : {Case{2, Bytes(2, 0)}, Case{4, Bytes{0, 0, 0x11, 0x11}},
+                          Case{10, Bytes{0, 0, 0x11, 0x11, 0x11, 0x11, 0, 0, 0, 0x11}}}) {
+        SCOPED_TRACE(c.length);
+        std::optional<Bytes> b = Bytes(c.length, 0);
+        readyTestAccess::EncryptGameDllBytes(b);
+        EXPECT_EQ(*b, c.expected);
+    }
 }
 
 TEST_F(LauncherHandOff, OnAWebPlayerTheCodeFilesComeThroughRetryUnits) {
