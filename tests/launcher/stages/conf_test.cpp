@@ -81,6 +81,24 @@ TEST_F(LauncherConf, ChannelsOutsideTheTableTakeTheChannelIdOrThePlatformCode) {
     }
 }
 
+TEST_F(LauncherConf, ChannelTable) {
+    const std::pair<const char*, int32_t> table[] = {
+        {"android", 701},        {"huawei", 702}, {"oppo", 703},          {"xiaomi", 704},
+        {"vivo", 705},           {"taptap", 706}, {"bilibili", 707},      {"honor", 708},
+        {"yingyongbao", 709},    {"m4399", 710},  {"promo_tencent", 711}, {"promo_douyin", 712},
+        {"promo_kuaishou", 713}, {"Android", 12}, {"vivo ", 12},          {"xiaomi2", 12},
+    };
+    ServeConfig("700vivo", {{"code", 0}, {"cfg", json::object()}});
+    StartLauncher();
+    ASSERT_TRUE(WaitConfDone());
+    for (auto [channel, code] : table) {
+        SCOPED_TRACE(channel);
+        access().nFullPlatformCode() = 0;
+        access().SetFullPlatformCode(channel, {{"channelID", "12"}});
+        EXPECT_EQ(access().nFullPlatformCode(), code);
+    }
+}
+
 TEST_F(LauncherConf, AnEmptyChannelAsksForThePlatformDocumentAndLeavesTheFullCode) {
     sdk().SetValue("distro", "");
     ServeConfig("700", {{"code", 0}, {"cfg", {{"channelID", "12"}}}});

@@ -72,6 +72,9 @@ class readyTestAccess {
         return r_.RetryHttpGet(unit);
     }
     void LoadConf() { r_.LoadConf(); }
+    void SetFullPlatformCode(const std::string& channel, const nlohmann::json& cfg) {
+        r_.SetFullPlatformCode(channel, cfg);
+    }
     void StartStepByCheckWindowsTip() { r_.StartStepByCheckWindowsTip(); }
     bool UpdateMaintainWindowsTime() { return r_.UpdateMaintainWindowsTime(); }
     void StartStepByUpdateRes() { r_.StartStepByUpdateRes(); }
