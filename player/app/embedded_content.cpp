@@ -69,10 +69,10 @@ void EmbeddedContent::Start() {
         if (!s.Has(key)) s.Set(key, value);
     };
     s.Set("net.ca_bundle", server_->CaPemPath().string());
-    set_default("launcher.conf_url", base + "/clientCfg/{0}");
-    set_default("launcher.confchannel_url", base + "/clientCfg/{0}{1}");
-    set_default("launcher.update_url", base + "/Res");
-    set_default("launcher.webglcdn_url", base + "/StreamingAssets");
+    set_default("STR_CONF_URL", base + "/clientCfg/{0}");
+    set_default("STR_CONFCHANNEL_URL", base + "/clientCfg/{0}{1}");
+    set_default("STR_UPDATE_URL", base + "/Res");
+    set_default("STR_WEBGLCDN_URL", base + "/StreamingAssets");
     set_default("packaged.app_package", AppPackage().string());
     engine::Debug::Log("Content server " + base + " serving " + root.string());
 }

@@ -81,7 +81,7 @@ int Run(const player::PlayerOptions& opt) {
         content->Start();
         packaged::AppFileReader::SetPackage(content->AppPackage());
     } else {
-        for (const char* key : {"launcher.conf_url", "launcher.confchannel_url", "launcher.update_url"})
+        for (const char* key : {"STR_CONF_URL", "STR_CONFCHANNEL_URL", "STR_UPDATE_URL"})
             if (!settings.Has(key))
                 throw std::runtime_error(std::string("--server needs ") + key + " in the settings");
     }
