@@ -13,6 +13,8 @@
 // missing keys keep the field's value; a value of the wrong kind raises
 // SerializationError.
 #include <concepts>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -144,6 +146,16 @@ void Read(const nlohmann::ordered_json& j, T& value, const std::string& where) {
         value = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         if (!j.is_number_integer()) Mismatch(where, "an integer");
+        // A number outside T's range is refused rather than wrapped.
+        bool fits;
+        if (j.is_number_unsigned())
+            fits = j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+        else if constexpr (std::is_signed_v<T>)
+            fits = j.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+                   j.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max());
+        else
+            fits = j.get<int64_t>() >= 0;
+        if (!fits) Mismatch(where, "an integer in range");
         value = j.get<T>();
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) Mismatch(where, "a number");

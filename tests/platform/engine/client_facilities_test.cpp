@@ -159,6 +159,14 @@ TEST(JsonSerializer, MissingKeysKeepValuesAndErrorsReachTheCaller) {
     EXPECT_EQ(o.n, 1);
     EXPECT_EQ(o.x, 9);
     EXPECT_THROW(JsonSerializer::FromJsonOverwrite(R"({"n":"one"})", o), SerializationError);
+    // Numbers outside the field's range are refused, not wrapped.
+    for (const char* json : {R"({"n":4294967297})", R"({"n":-2147483649})", R"({"n":18446744073709551615})",
+                             R"({"numbers":[1,2147483648]})"}) {
+        EXPECT_THROW(JsonSerializer::FromJsonOverwrite(json, o), SerializationError) << json;
+        EXPECT_EQ(o.n, 1) << json;
+    }
+    JsonSerializer::FromJsonOverwrite(R"({"numbers":[-2147483648,2147483647]})", o);
+    EXPECT_EQ(o.numbers, (std::vector<int>{INT32_MIN, INT32_MAX}));
     EXPECT_THROW(JsonSerializer::FromJsonOverwrite("{", o), SerializationError);
     EXPECT_THROW(JsonSerializer::FromJsonOverwrite(R"({"n":-1})", o), std::runtime_error);
 }
