@@ -239,6 +239,24 @@ TEST_F(LauncherDownload, AWriteThatFailsMidwayEndsInTheUpdateFailureDialog) {
     EXPECT_EQ(Count(8), 0);
 }
 
+TEST_F(LauncherDownload, AFolderForTheUnpackThatCannotBeMadeEndsInTheUpdateFailureDialog) {
+    engine::LogCapture log;
+    ServePackage(package_);
+    server().AddFault(Rule(ResPath() + "/1020/pkg.zip", Fault::Delay, 1, 1.0));
+    StartLauncher();
+    // While the package downloads, a file takes the place of "/Version".
+    ASSERT_TRUE(RunUntil([&] { return server().RequestCount(ResPath() + "/1020/pkg.zip") > 0; }));
+    files::DeleteDirectory(PersistentPath("Version"));
+    files::WriteAllText(PersistentPath("Version"), "in the way");
+    ASSERT_TRUE(RunUntil([&] { return FailureDialogShown(); }));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "OnUnCompressPackage File Error"));
+    EXPECT_EQ(Count(8), 1);  // downloaded
+    EXPECT_EQ(Count(9), 0);  // the unpacker never ran
+    EXPECT_EQ(Count(6), 1);
+    EXPECT_EQ(LabelText("UI Root/Loading/LoadingTip"), "");
+    EXPECT_EQ(launcher().GetResVersion(), 1010);
+}
+
 TEST_F(LauncherDownload, UnpackFailuresShowTheirCode) {
     struct Case {
         const char* name;
