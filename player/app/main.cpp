@@ -11,12 +11,14 @@
 #include "analytics/analytics.h"
 #include "android_plugin/game_plugin_android.h"
 #include "android_sdk/nimbra_sdk_android.h"
+#include "client_services/log_viewer_support.h"
 #include "crashreport/crashreport.h"
 #include "embedded_content.h"
 #include "engine/engine.h"
 #include "engine/gui.h"
 #include "gif_capture/gif_capture.h"
 #include "java/java.h"
+#include "logviewer/log_viewer.h"
 #include "net/http.h"
 #include "packaged/app_file_reader.h"
 #include "player_options.h"
@@ -119,6 +121,12 @@ int Run(const player::PlayerOptions& opt) {
     // The toolkit's extensions (preferences through the facade, marquee text, soft keyboard).
     UIToolkitExtensions::Install();
     UITouchScreenKeyboard::InstallInTextInput();
+    // The in-game log viewer with the program's changes, on a persistent object
+    // of its own; it stays closed unless the game opens it.
+    ThirdParty::LogViewerSupport::Install();
+    auto& viewer = engine.CreateObject("LogViewer");
+    viewer.AddComponent<logviewer::LogViewer>();
+    engine.DontDestroyOnLoad(viewer);
     Nimbra::Initializer::RegisterHooks(engine);
     launcher::RegisterScenes(engine);
 
