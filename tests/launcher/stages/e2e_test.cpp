@@ -7,9 +7,11 @@
 #include "content_builder.h"
 #include "engine/log.h"
 #include "files/files.h"
+#include "nginx_server.h"
 #include "nimbra_sdk_android.h"
 #include "packaged/app_file_reader.h"
 #include "scene_builder.h"
+#include "settings/settings.h"
 #include "stages_fixture.h"
 
 namespace {
@@ -18,11 +20,12 @@ class LauncherEndToEnd : public LauncherStagesTest {
   protected:
     void SetUp() override {
         LauncherStagesTest::SetUp();
+        pack_ = tmp_ / "pack";
         samples::BuildOptions o;
         o.source = SAMPLE_CONTENT_SOURCE;
         o.module = SAMPLE_GAME;
         o.module_update = SAMPLE_GAME_V2;
-        o.out = tmp_ / "pack";
+        o.out = pack_;
         o.base_url = BaseUrl();
         o.app_version = AppVersion();
         built_ = samples::BuildContent(o);
@@ -30,6 +33,7 @@ class LauncherEndToEnd : public LauncherStagesTest {
             o.out / "server", content_,
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         packaged::AppFileReader::SetPackage(o.out / "app" / "base.apk");
+        options_ = o;
     }
 
     // A fresh start of the app on the same device: a new engine, the first scene.
@@ -41,7 +45,7 @@ class LauncherEndToEnd : public LauncherStagesTest {
         ready::assemblyMD5.clear();
         readyTestAccess::IsInitedAppFileReader() = false;
         packaged::AppFileReader::ResetForTesting();
-        packaged::AppFileReader::SetPackage(tmp_ / "pack" / "app" / "base.apk");
+        packaged::AppFileReader::SetPackage(pack_ / "app" / "base.apk");
         engine::EngineConfig config;
         config.assets_dir = DUNMOSS_ASSETS_DIR;
         config.persistent_data_path = data_;
@@ -66,7 +70,9 @@ class LauncherEndToEnd : public LauncherStagesTest {
         WriteContent(ResPath() + "/MaxResVersion.txt", AppVersion() + "," + std::to_string(n));
     }
 
+    samples::BuildOptions options_;
     samples::BuildResult built_;
+    std::filesystem::path pack_;  // the packaging tool's output
     engine::NetworkReachability reachability_ = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 };
 
@@ -94,6 +100,36 @@ TEST_F(LauncherEndToEnd, FromTheSplashToTheGameWithOnePackage) {
         log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", 705, \""));
     for (const auto& p : server().Requests()) EXPECT_EQ(p.find(".zip"), std::string::npos) << p;
     EXPECT_TRUE(LoadingShown());  // no package: the loading screen is still up
+}
+
+TEST_F(LauncherEndToEnd, FromTheSplashToTheGameWithTheContentOnNginx) {
+    auto binary = launcher_test::NginxServer::Find();
+    if (!binary) GTEST_SKIP() << "nginx is not installed (Debian package nginx-light)";
+    // The same content, served as plain files by a CDN-style server.
+    launcher_test::NginxServer nginx(*binary, tmp_ / "pack-nginx" / "server", tmp_ / "nginx");
+    nginx.Start();
+    samples::BuildOptions o = options_;
+    o.out = pack_ = tmp_ / "pack-nginx";
+    o.base_url = nginx.BaseUrl();
+    built_ = samples::BuildContent(o);
+    auto& s = settings::Settings::Instance();
+    s.Set("net.ca_bundle", nginx.CaPemPath().string());
+    s.Set("STR_CONF_URL", nginx.BaseUrl() + "/clientCfg/{0}");
+    s.Set("STR_CONFCHANNEL_URL", nginx.BaseUrl() + "/clientCfg/{0}{1}");
+    s.Set("STR_UPDATE_URL", nginx.BaseUrl() + "/Res");
+    s.Set("STR_WEBGLCDN_URL", nginx.BaseUrl() + "/Res/WebGLDY");
+    server().Stop();  // nothing reaches the content server
+
+    engine::LogCapture log;
+    Launch();
+    ASSERT_TRUE(WaitLauncher());
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("GameManager.CreateNew("); }, 60));
+    EXPECT_EQ(Version(), AppVersion() + "," + std::to_string(built_.max_res_version));
+    EXPECT_TRUE(
+        log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", 705, \""));
+    EXPECT_TRUE(log.Contains(") build 2, call 1"));
+    EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+    EXPECT_FALSE(Tip().shown);
 }
 
 TEST_F(LauncherEndToEnd, SuccessiveLaunchesStepThroughTheVersions) {
