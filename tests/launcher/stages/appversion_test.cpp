@@ -267,6 +267,17 @@ TEST_F(LauncherAppVersion, AnAppStoreAnswerWithoutBodyShowsTheTipWithoutTheLine)
     PressOk();
     ASSERT_TRUE(RunUntil([&] { return Tip().text == Text("LoadResFail"); }));
     EXPECT_FALSE(log.Contains("OnConfirmNewVersionBigVersionUpdate HttpError"));
+    EXPECT_TRUE(Tip().single);
+    EXPECT_EQ(Tip().ok, Text("Yes"));
+
+    // Its button starts the chain again, like the fetch failure's.
+    server().ClearFaults();
+    server().SetContent(
+        "/store.json",
+        json{{"PlatformInfo_update", {{{"UpdateType", "2"}, {"UpdateData", "https://s.example"}}}}}.dump());
+    PressOk();
+    ASSERT_TRUE(RunUntil([&] { return !engine_->OpenedUrls().empty(); }));
+    EXPECT_EQ(engine_->OpenedUrls().back(), "https://s.example");
 }
 
 }  // namespace
