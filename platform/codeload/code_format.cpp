@@ -39,8 +39,9 @@ bool ReadRanges(const nlohmann::json& j, std::vector<ScrambleRange>& out) {
                 if (std::string(field) == "first" || std::string(field) == "last") return false;
                 continue;
             }
-            if (!it->is_number_unsigned()) return false;
-            *dest = it->get<std::size_t>();
+            // A table built in code holds signed numbers, one read from a file unsigned ones.
+            if (!it->is_number_integer() || it->get<long long>() < 0) return false;
+            *dest = static_cast<std::size_t>(it->get<long long>());
         }
         out.push_back(range);
     }

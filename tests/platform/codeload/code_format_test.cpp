@@ -92,6 +92,15 @@ TEST(CodeFormat, DefaultsAreValidAndSettingsOverrideThem) {
     ASSERT_EQ(p.ranges.size(), 2u);
     EXPECT_EQ(p.ranges[1].divisor, 2u);
     EXPECT_EQ(p.ranges[1].remainder, 1u);
+
+    // The same table built in code (signed numbers) reads the same.
+    s.Set("game_code.ranges",
+          nlohmann::json::array({{{"first", 0}, {"last", 9}},
+                                 {{"first", 10}, {"last", 19}, {"divisor", 2}, {"remainder", 1}}}));
+    auto q = ScrambleParams::FromSettings();
+    ASSERT_EQ(q.ranges.size(), 2u);
+    EXPECT_EQ(q.ranges[1].first, 10u);
+    EXPECT_EQ(q.ranges[1].divisor, 2u);
 }
 
 TEST(CodeFormat, InvalidSettingsFallBackToTheDefaultsWithAWarning) {
