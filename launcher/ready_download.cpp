@@ -14,6 +14,7 @@
 #include <string>
 
 #include "crypto/sha256.h"
+#include "crypto/sha256_background.h"
 #include "files/files.h"
 #include "launcher/ready.h"
 #include "launcher/stage_services.h"
@@ -29,7 +30,8 @@ struct DownloadState {
     std::string path;
     bool writeFailed = false;
     std::string writeError;
-    crypto::Sha256Hasher sha256;
+    // Hashed beside the main thread, which goes on receiving and writing.
+    crypto::Sha256BackgroundHasher sha256;
 };
 
 std::string PersistentPath(const char* suffix) {
