@@ -12,7 +12,7 @@ PACKAGES=(
   libarchive-dev libzip-dev zipcmp zipmerge ziptool
   libcpp-httplib-dev zlib1g-dev libbrotli-dev
   zip unzip
-  nginx-light libarchive-tools
+  nginx-light libarchive-tools curl
 )
 
 missing=()
