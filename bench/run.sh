@@ -6,13 +6,13 @@
 #   fc_unpack_bench          the stand-in unpacker against bsdtar on the same package;
 #   net_download_bench       the HTTP client alone (to a file, discarded, frame-capped).
 # Every figure comes from one run of this script; nothing here passes or fails.
-# BUILD_DIR (default build), MIB (default 256) and ROUNDS (default 3) may be set.
+# BUILD_DIR (default build), MIB (default 256) and ROUNDS (default 5) may be set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install.sh
 BUILD_DIR=${BUILD_DIR:-build}
 MIB=${MIB:-256}
-ROUNDS=${ROUNDS:-3}
+ROUNDS=${ROUNDS:-5}
 cmake -S . -B "$BUILD_DIR" -DDUNMOSS_BENCH=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target launcher_download_bench fc_unpack_bench net_download_bench >/dev/null
 

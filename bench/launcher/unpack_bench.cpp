@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
             std::printf("  ratio fc/bsdtar %.2f (target at least 0.80)%s\n", ratio,
                         ratio >= 0.8 ? "" : "  BELOW TARGET");
             std::fflush(stdout);
-            fs::remove(package);
+            if (!keep) fs::remove(package);
         }
     } catch (const std::exception& e) {
         std::cerr << "fc_unpack_bench: " << e.what() << "\n";
