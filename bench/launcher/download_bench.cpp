@@ -15,6 +15,8 @@
 // nor the launcher's flow before the download is in the figure. The best round
 // of each counts. Memory: the player's peak resident size with the large
 // package and with the 1 MiB one, the highest of the rounds each.
+// --keep leaves the work folder, --verbose keeps the player's engine log in its
+// log file, --compare PLAYER measures a second player build in the same rounds.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
