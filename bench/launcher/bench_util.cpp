@@ -233,7 +233,7 @@ void Require(const ChildResult& r, const std::string& what, const fs::path& log)
             std::cerr << "  " << lines[i] << "\n";
     }
     std::cerr << std::endl;
-    std::exit(1);
+    throw std::runtime_error(what + " failed");
 }
 
 double Growth::Rate(std::uint64_t size) const {

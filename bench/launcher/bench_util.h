@@ -75,7 +75,7 @@ ChildResult Wait(const Child& child);
 ChildResult Run(const std::vector<std::string>& argv, const fs::path& log, bool measured = false);
 // The helper: main() calls it first; it returns -1 unless argv asks for the helper.
 int ChildMain(int argc, char** argv);
-// Exits with a message when the child failed; shows the tail of its log.
+// Throws when the child failed, after showing the tail of its log.
 void Require(const ChildResult& r, const std::string& what, const fs::path& log);
 
 // How a file grew to its final size while a child wrote it.

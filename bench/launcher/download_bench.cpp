@@ -24,6 +24,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,10 +145,8 @@ PlayerRun RunPlayer(const fs::path& work, const ContentSet& set, bool watch, con
     if (watch) g = bench::WatchFile(data / "Update" / set.package_name, set.size, child, 300);
     auto r = bench::Wait(child);
     bench::Require(r, "the player with the " + set.name + " package", log);
-    if (watch && !g.complete) {
-        std::cerr << "the player's download of " << set.package_name << " was not seen complete\n";
-        std::exit(1);
-    }
+    if (watch && !g.complete)
+        throw std::runtime_error("the player's download of " + set.package_name + " was not seen complete");
     fs::remove_all(data);
     return {watch ? g.Rate(set.size) : 0, r.max_rss_mib, r.seconds};
 }
@@ -171,10 +170,9 @@ CurlRun RunCurl(const fs::path& work, const ContentSet& set) {
     unsigned long long got = 0;
     double speed = 0;
     std::istringstream(ReadText(log)) >> got >> speed;
-    if (!g.complete || got != set.size) {
-        std::cerr << "curl fetched " << got << " of " << set.size << " bytes\n";
-        std::exit(1);
-    }
+    if (!g.complete || got != set.size)
+        throw std::runtime_error("curl fetched " + std::to_string(got) + " of " + std::to_string(set.size) +
+                                 " bytes");
     fs::remove(out);
     return {g.Rate(set.size), speed};
 }

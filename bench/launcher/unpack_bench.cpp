@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,7 @@ double TimeFc(UnCompressFn fn, const fs::path& package, const fs::path& dest) {
     double t0 = bench::Now();
     int rc = fn(package.c_str(), dest.c_str());
     double s = bench::Now() - t0;
-    if (rc < 0) {
-        std::cerr << "TOOLUnCompress failed with " << rc << "\n";
-        std::exit(1);
-    }
+    if (rc < 0) throw std::runtime_error("TOOLUnCompress failed with " + std::to_string(rc));
     return s;
 }
 
