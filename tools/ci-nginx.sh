@@ -144,15 +144,10 @@ chmod -R a+rX "$CONTENT"
 # nginx answers over TLS with the certificate made above.
 curl -fsS --cacert "$WORK/ca.pem" -o /dev/null "$BASE/clientCfg/700vivo"
 
-# The player's settings: the CA and the server addresses (under both the older
-# and the current key names of the launcher), and the app package.
+# The player's settings: the CA, the server addresses and the app package.
 cat >"$WORK/settings.json" <<EOF
 {
   "net.ca_bundle": "$WORK/ca.pem",
-  "launcher.conf_url": "$BASE/clientCfg/{0}",
-  "launcher.confchannel_url": "$BASE/clientCfg/{0}{1}",
-  "launcher.update_url": "$BASE/Res",
-  "launcher.webglcdn_url": "$BASE/StreamingAssets",
   "STR_CONF_URL": "$BASE/clientCfg/{0}",
   "STR_CONFCHANNEL_URL": "$BASE/clientCfg/{0}{1}",
   "STR_UPDATE_URL": "$BASE/Res",

@@ -99,11 +99,6 @@ ContentSet MakeSet(const fs::path& work, const std::string& name, std::uint64_t 
 
     nlohmann::json settings = {
         {"net.ca_bundle", s.server->CaPemPath().string()},
-        {"launcher.conf_url", base + "/clientCfg/{0}"},
-        {"launcher.confchannel_url", base + "/clientCfg/{0}{1}"},
-        {"launcher.update_url", base + "/Res"},
-        {"launcher.webglcdn_url", base + "/StreamingAssets"},
-        // The same addresses under the launcher's newer key names.
         {"STR_CONF_URL", base + "/clientCfg/{0}"},
         {"STR_CONFCHANNEL_URL", base + "/clientCfg/{0}{1}"},
         {"STR_UPDATE_URL", base + "/Res"},
