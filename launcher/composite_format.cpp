@@ -518,19 +518,19 @@ std::optional<std::string> TryFormat(std::string_view format, std::span<const Fo
             while (i < n && format[i] == ' ') ++i;
         }
         // Format text.
-        std::string_view spec;
+        std::string_view field_format;
         if (i < n && format[i] == ':') {
             size_t start = ++i;
             while (i < n && format[i] != '}') {
                 if (format[i] == '{') return std::nullopt;
                 ++i;
             }
-            spec = format.substr(start, i - start);
+            field_format = format.substr(start, i - start);
         }
         if (i >= n || format[i] != '}') return std::nullopt;
         ++i;
         if (index >= args.size()) return std::nullopt;
-        auto text = TryFormatValue(args[index], spec);
+        auto text = TryFormatValue(args[index], field_format);
         if (!text) return std::nullopt;
         size_t width = static_cast<size_t>(align < 0 ? -align : align);
         if (text->size() < width) {

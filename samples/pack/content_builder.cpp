@@ -172,17 +172,18 @@ void WriteZip(const fs::path& file, const std::vector<ZipEntry>& entries, bool s
 }
 
 BuildResult BuildContent(const BuildOptions& o) {
-    const fs::path spec_file = o.source / "pack.json";
-    json spec = json::parse(ReadText(spec_file), nullptr, false);
-    if (spec.is_discarded() || !spec.is_object()) Fail(spec_file.string() + " is not a JSON object");
+    const fs::path manifest_file = o.source / "pack.json";
+    json manifest = json::parse(ReadText(manifest_file), nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object())
+        Fail(manifest_file.string() + " is not a JSON object");
 
     BuildResult r;
-    r.app_version = o.app_version ? *o.app_version : spec.value("app_version", std::string("1.0.0"));
-    r.platform_folder = spec.value("platform_folder", std::string("android"));
-    r.builtin_res_version = spec.value("builtin_res_version", 1000);
-    r.res_versions = spec.value("res_versions", std::vector<int>{});
-    const std::string package_pattern = spec.value("package_name", std::string("res_{from}_{to}.zip"));
-    const int code_update_version = spec.value("code_update_version", 0);
+    r.app_version = o.app_version ? *o.app_version : manifest.value("app_version", std::string("1.0.0"));
+    r.platform_folder = manifest.value("platform_folder", std::string("android"));
+    r.builtin_res_version = manifest.value("builtin_res_version", 1000);
+    r.res_versions = manifest.value("res_versions", std::vector<int>{});
+    const std::string package_pattern = manifest.value("package_name", std::string("res_{from}_{to}.zip"));
+    const int code_update_version = manifest.value("code_update_version", 0);
     CheckPlainName(r.app_version, "app version");
     CheckPlainName(r.platform_folder, "platform folder");
     std::sort(r.res_versions.begin(), r.res_versions.end());
@@ -190,8 +191,8 @@ BuildResult BuildContent(const BuildOptions& o) {
         Fail("res_versions lists a version twice");
     if (!r.res_versions.empty() && r.res_versions.front() <= r.builtin_res_version)
         Fail("every resource version must be newer than the built-in one");
-    r.max_res_version =
-        spec.value("max_res_version", r.res_versions.empty() ? r.builtin_res_version : r.res_versions.back());
+    r.max_res_version = manifest.value(
+        "max_res_version", r.res_versions.empty() ? r.builtin_res_version : r.res_versions.back());
 
     // The game code as shipped: the scrambled module and the metadata pack.
     const auto params = codeformat::ScrambleParams::FromSettings();
