@@ -43,21 +43,38 @@ class TerminalView : public engine::FrameService {
     void OnFrame() override {
         engine::GuiSystem::RunFrame();
         if (!print_) return;
-        // At most two prints a second: progress ticks would flood the terminal.
-        if (engine_.UnscaledTime() < next_print_) return;
         std::string now = ui::Dump::Visible(engine_);
-        if (now == last_) return;
+        if (now == last_ && engine_.ActiveSceneName() == last_scene_) return;
+        // A new scene or a window coming or going prints at once; a text that
+        // only ticks (the progress) at most four times a second.
+        bool shape_changed = engine_.ActiveSceneName() != last_scene_ || Shape(now) != Shape(last_);
+        if (!shape_changed && engine_.UnscaledTime() < next_print_) return;
         last_ = now;
-        next_print_ = engine_.UnscaledTime() + 0.5;
+        last_scene_ = engine_.ActiveSceneName();
+        next_print_ = engine_.UnscaledTime() + 0.25;
         std::cout << "---- screen (t=" << static_cast<int>(engine_.UnscaledTime() * 1000) << " ms, scene "
-                  << engine_.ActiveSceneName() << ")\n"
+                  << last_scene_ << ")\n"
                   << now << std::flush;
     }
 
   private:
+    // The visible objects without their texts.
+    static std::string Shape(const std::string& dump) {
+        std::string out;
+        for (size_t pos = 0; pos < dump.size();) {
+            size_t end = dump.find('\n', pos);
+            if (end == std::string::npos) end = dump.size();
+            std::string_view line(dump.data() + pos, end - pos);
+            out.append(line.substr(0, line.find('"'))).push_back('\n');
+            pos = end + 1;
+        }
+        return out;
+    }
+
     engine::Engine& engine_;
     bool print_;
     std::string last_;
+    std::string last_scene_;
     double next_print_ = 0;
 };
 

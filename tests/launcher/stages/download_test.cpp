@@ -60,7 +60,7 @@ TEST_F(LauncherDownload, OnALocalNetworkThePackageIsFetchedUnpackedAndTheVersion
     EXPECT_EQ(access().m_strResPackagePath(), PersistentPath("Update") + "/pkg.zip");
     EXPECT_FALSE(Tip().shown);
     EXPECT_FALSE(LoadingShown());  // hidden at the size step and it stays hidden
-    EXPECT_EQ(LabelText("UI Root/Loading/LoadingTip"), "");
+    EXPECT_EQ(LabelText("UI Root/LoadingTip"), "");
     EXPECT_EQ(LabelText("UI Root/App"), r.FormatStringByKey("App", {std::string("1.4.2.1020")}));
     // Events 5, 7, 8, 10, 11, 12 in this order.
     std::vector<int> tail;
@@ -123,8 +123,7 @@ TEST_F(LauncherDownload, DownloadPercentage) {
                           Case{0, 0, 0}, Case{5, -10, 0}, Case{3LL << 32, 4LL << 32, 75}}) {
         SCOPED_TRACE(std::to_string(c.down) + "/" + std::to_string(c.all));
         access().OnNewVersionPointDownSync(c.down, c.all);
-        EXPECT_EQ(LabelText("UI Root/Loading/LoadingTip"),
-                  r.FormatStringByKey("UpdateResDownSync", {c.percent}));
+        EXPECT_EQ(LabelText("UI Root/LoadingTip"), r.FormatStringByKey("UpdateResDownSync", {c.percent}));
     }
 }
 
@@ -253,7 +252,7 @@ TEST_F(LauncherDownload, AFolderForTheUnpackThatCannotBeMadeEndsInTheUpdateFailu
     EXPECT_EQ(Count(8), 1);  // downloaded
     EXPECT_EQ(Count(9), 0);  // the unpacker never ran
     EXPECT_EQ(Count(6), 1);
-    EXPECT_EQ(LabelText("UI Root/Loading/LoadingTip"), "");
+    EXPECT_EQ(LabelText("UI Root/LoadingTip"), "");
     EXPECT_EQ(launcher().GetResVersion(), 1010);
 }
 
