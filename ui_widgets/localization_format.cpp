@@ -128,14 +128,14 @@ std::string Custom(std::string_view pattern, double v) {
     return (neg && !zero ? "-" : "") + out;
 }
 
-struct Spec {
+struct StandardFormat {
     char letter = 0;
     int precision = -1;  // none given
 };
 
-bool ParseStandard(std::string_view f, Spec& spec) {
+bool ParseStandard(std::string_view f, StandardFormat& field_format) {
     if (f.empty() || !std::isalpha(static_cast<unsigned char>(f[0]))) return false;
-    spec.letter = f[0];
+    field_format.letter = f[0];
     if (f.size() == 1) return true;
     if (f.size() > 3) return false;
     int p = 0;
@@ -143,7 +143,7 @@ bool ParseStandard(std::string_view f, Spec& spec) {
         if (c < '0' || c > '9') return false;
         p = p * 10 + (c - '0');
     }
-    spec.precision = p;
+    field_format.precision = p;
     return true;
 }
 
@@ -151,7 +151,7 @@ bool ParseStandard(std::string_view f, Spec& spec) {
 std::string FormatInteger(bool neg, uint64_t mag, int64_t raw, int bits, std::string_view f) {
     std::string dec = (neg ? "-" : "") + std::to_string(mag);
     if (f.empty()) return dec;
-    Spec s;
+    StandardFormat s;
     if (!ParseStandard(f, s)) return Custom(f, neg ? -static_cast<double>(mag) : static_cast<double>(mag));
     const double d = neg ? -static_cast<double>(mag) : static_cast<double>(mag);
     switch (s.letter) {
@@ -192,7 +192,7 @@ std::string FormatInteger(bool neg, uint64_t mag, int64_t raw, int bits, std::st
 
 std::string FormatReal(double v, bool single, std::string_view f) {
     if (f.empty()) return Shortest(v, single);
-    Spec s;
+    StandardFormat s;
     if (!ParseStandard(f, s)) return Custom(f, v);
     if (s.precision > kMaxPrecision) Bad("precision too large");
     switch (s.letter) {
@@ -227,8 +227,9 @@ std::string FormatArg::Format(std::string_view f) const {
     if (auto* s = std::get_if<std::string>(&value_)) return *s;
     if (auto* b = std::get_if<bool>(&value_)) return *b ? "True" : "False";
     if (auto* d = std::get_if<double>(&value_)) {
-        Spec spec;
-        if (ParseStandard(f, spec) && std::string_view("DdXx").find(spec.letter) != std::string_view::npos)
+        StandardFormat field_format;
+        if (ParseStandard(f, field_format) &&
+            std::string_view("DdXx").find(field_format.letter) != std::string_view::npos)
             Bad("integer format for a real number");
         return FormatReal(*d, single_, f);
     }
@@ -298,18 +299,18 @@ std::string CompositeFormat(std::string_view format, const std::vector<FormatArg
             while (i < n && format[i] == ' ') ++i;
         }
         // format
-        std::string spec;
+        std::string field_format;
         if (i < n && format[i] == ':') {
             ++i;
             while (i < n && format[i] != '}') {
                 if (format[i] == '{') Bad("'{' inside a placeholder's format");
-                spec += format[i++];
+                field_format += format[i++];
             }
         }
         if (i >= n || format[i] != '}') Bad("unterminated placeholder");
         ++i;
         if (index >= args.size()) Bad("index " + std::to_string(index) + " without an argument");
-        std::string text = args[index].Format(spec);
+        std::string text = args[index].Format(field_format);
         // Width counts code points.
         size_t len = 0;
         for (unsigned char ch : text)
