@@ -1,8 +1,14 @@
 // The launcher's string table, language, logo, loading screen, progress and tip window.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <vector>
 
+#include "arabic/arabic_shaper.h"
 #include "client_services/base_util.h"
 #include "client_services/preference_facade.h"
+#include "launcher/text_util.h"
 #include "launcher_fixture.h"
 
 using engine::LogCapture;
@@ -12,6 +18,20 @@ namespace {
 
 std::shared_ptr<const engine::TextAsset> Table(std::string text) {
     return std::make_shared<const engine::TextAsset>(engine::TextAsset{"table", std::move(text)});
+}
+
+constexpr int32_t kArabic = 101;
+
+// The placeholders of a text with their formats, in order of number.
+std::vector<std::string> Placeholders(const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        size_t close = text.find('}', open);
+        if (close == std::string::npos) break;
+        found.push_back(text.substr(open, close - open + 1));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace
@@ -92,7 +112,7 @@ TEST_F(LauncherFixture, FormatStringByKey) {
     EXPECT_EQ(log.Lines(LogLevel::Warning).size(), 1u);
 }
 
-TEST_F(LauncherFixture, EveryLauncherKeyHasEnglishAndChineseTexts) {
+TEST_F(LauncherFixture, EveryLauncherKeyHasATextInEveryLanguage) {
     const char* keys[] = {ready::KEY_APP,
                           ready::KEY_YES,
                           ready::KEY_NO,
@@ -114,22 +134,64 @@ TEST_F(LauncherFixture, EveryLauncherKeyHasEnglishAndChineseTexts) {
                           ready::KEY_UPDATERESCOMPRESSFAIL,
                           ready::KEY_UPDATERESFAIL,
                           ready::KEY_UPDATERESENGINEGAMECHANGE};
+    const int32_t languages[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, kArabic};
     ready& r = StartReady();
     readyTestAccess a(r);
-    for (int32_t lang : {0, 3}) {
-        a.languageIndex() = lang;
-        for (const char* k : keys) {
-            EXPECT_FALSE(r.GetStringByKey(k).empty()) << k << " in " << lang;
+    for (const char* k : keys) {
+        const std::string english = a.dictUIString()[k];
+        for (int32_t lang : languages) {
+            a.languageIndex() = lang;
+            std::string text = r.GetStringByKey(k);
+            EXPECT_FALSE(text.empty()) << k << " in " << lang;
+            // A line of its own, not the English fallback.
+            if (lang != 0) {
+                EXPECT_EQ(a.dictUIString().count(std::string(k) + "_" + std::to_string(lang)), 1u)
+                    << k << " in " << lang;
+            }
+            EXPECT_EQ(Placeholders(text), Placeholders(english)) << k << " in " << lang << ": " << text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+                      std::count(english.begin(), english.end(), '\n'))
+                << k << " in " << lang;
             // Every text fills with the arguments its callers pass (at most four numbers).
             LogCapture log;
             r.FormatStringByKey(k, {1, 2, 3, 4});
-            EXPECT_TRUE(log.Lines(LogLevel::Warning).empty()) << k;
+            EXPECT_TRUE(log.Lines(LogLevel::Warning).empty()) << k << " in " << lang;
         }
     }
     a.languageIndex() = 0;
     EXPECT_EQ(r.FormatStringByKey(ready::KEY_UPDATERESDOWNSYNC, {45.67f}), "Downloading update... 45.7%");
     a.languageIndex() = 3;
     EXPECT_NE(r.GetStringByKey("Yes"), a.dictUIString().at("Yes"));
+}
+
+TEST_F(LauncherFixture, ArabicTextsAreStoredShaped) {
+    // The launcher draws its texts as they stand: each Arabic line must be the shaper's
+    // output of the readable text kept in the comment line above it.
+    std::ifstream in(std::string(DUNMOSS_ASSETS_DIR) + "/ui_strings.txt");
+    ASSERT_TRUE(in);
+    const std::string marker = "_101 as written: ";
+    std::map<std::string, std::string> written;
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find(marker);
+        if (line.rfind("# ", 0) == 0 && at != std::string::npos)
+            written.emplace(line.substr(2, at - 2), line.substr(at + marker.size()));
+    }
+    ready& r = StartReady();
+    readyTestAccess a(r);
+    a.languageIndex() = kArabic;
+    size_t keys = 0;
+    for (const auto& [key, text] : a.dictUIString()) {
+        if (key.find('_') != std::string::npos) continue;
+        ++keys;
+        auto it = written.find(key);
+        ASSERT_NE(it, written.end()) << "no readable Arabic text for " << key;
+        std::string logical = launcher::ReplaceAll(it->second, "<br>", "\n");
+        std::string shaped = arabic::ArabicShaper::Fix(logical);
+        EXPECT_NE(shaped, logical) << key;
+        EXPECT_EQ(r.GetStringByKey(key), shaped)
+            << key << "_101 should read: " << launcher::ReplaceAll(shaped, "\n", "<br>");
+    }
+    EXPECT_GT(keys, 0u);
 }
 
 TEST_F(LauncherFixture, LogoStripFollowsTheLanguage) {
