@@ -1,11 +1,12 @@
 // Package download and unpack: the size question, one streaming GET into
 // "/Update", the native unpacker into "/Version", the version re-read.
 //
-// The package is checked before it is unpacked: its length must be the size
-// that the version list announced and, when the list gives one, its SHA-256
-// must match. File-system errors of these steps end in the update-failure
-// step like any other failure of the update, so the flow never stalls
-// without a window.
+// The size that the version list announces only feeds the question: lists
+// carry stale, rounded or negative sizes, and a transfer that ends early is
+// already no response. When the list gives a SHA-256, the package must match
+// it before it is unpacked. File-system errors of these steps end in the
+// update-failure step like any other failure of the update, so the flow
+// never stalls without a window.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -131,21 +132,6 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
             }
             if (!files::FileExists(state->path)) {
                 CI::LogError("OnDownloadPackage Connect Error File No Exist ");
-                CheckUpdateResFail();
-                return;
-            }
-            // Only the package that the version list describes is unpacked.
-            uintmax_t length = 0;
-            try {
-                length = files::FileSize(state->path);
-            } catch (const std::exception& e) {
-                CI::LogError(std::string("OnDownloadPackage File Error ") + e.what());
-                CheckUpdateResFail();
-                return;
-            }
-            if (m_nResPackageSize < 0 || length != static_cast<uintmax_t>(m_nResPackageSize)) {
-                CI::LogErrorFormat("OnDownloadPackage Size Mismatch {0} {1} ", static_cast<int64_t>(length),
-                                   m_nResPackageSize);
                 CheckUpdateResFail();
                 return;
             }

@@ -1,6 +1,6 @@
 // Package download and unpack: the size question, the streaming download into
-// "/Update", the checks of length and digest, the native unpacker into
-// "/Version", the version re-read, and every failure road.
+// "/Update", the digest check, the native unpacker into "/Version", the
+// version re-read, and every failure road.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -151,11 +151,6 @@ TEST_F(LauncherDownload, DownloadFailuresEndInTheUpdateFailureDialog) {
              t.server().AddFault(Rule(t.ResPath() + "/1020/pkg.zip", Fault::TruncatedBody));
          },
          "OnDownloadPackage"},
-        {"shorter than announced",
-         [](LauncherDownload& t) { t.ServePackage(t.package_, static_cast<int64_t>(t.package_.size()) + 1); },
-         "OnDownloadPackage Size Mismatch"},
-        {"negative size", [](LauncherDownload& t) { t.ServePackage(t.package_, -5); },
-         "OnDownloadPackage Size Mismatch"},
         {"digest mismatch",
          [](LauncherDownload& t) { t.ServePackage(t.package_, std::nullopt, std::string(64, 'a')); },
          "OnDownloadPackage Digest Mismatch"},
@@ -198,11 +193,38 @@ TEST_F(LauncherDownload, ALeftoverPackageFileIsDeletedBeforeTheDownload) {
     EXPECT_EQ(r.GetResVersion(), 1020);
 }
 
-TEST_F(LauncherDownload, WithoutADigestInTheListOnlyTheLengthIsChecked) {
-    ServePackage(package_, std::nullopt, std::nullopt);
-    ready& r = StartLauncher();
-    ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
-    EXPECT_EQ(r.GetResVersion(), 1020);
+TEST_F(LauncherDownload, ASizeInTheListThatIsWrongOrNegativeStillApplies) {
+    // The size only feeds the question; the package is the server's file.
+    const int64_t actual = static_cast<int64_t>(package_.size());
+    struct Case {
+        const char* name;
+        int64_t size;
+        bool withDigest;
+        bool carrier;  // asked first, answered Yes
+    };
+    const Case cases[] = {
+        {"one byte more", actual + 1, true, false},        {"one byte less", actual - 1, true, false},
+        {"stale, far larger", 50'000'000, false, false},   {"negative, asked with 0.01", -5, false, true},
+        {"exact, without a digest", actual, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.carrier)
+            engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+        ServePackage(package_, c.size, c.withDigest ? std::optional<std::string>("") : std::nullopt);
+        ready& r = StartLauncher();
+        if (c.carrier) {
+            ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
+            EXPECT_EQ(Tip().text, r.FormatStringByKey("UpdateResSizeTip", {0.01f}));
+            PressOk();
+        }
+        ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+        EXPECT_EQ(r.GetResVersion(), 1020);
+        EXPECT_EQ(VersionFile(), "1.4.2,1020");
+        EXPECT_EQ(Count(6), 0);
+    }
 }
 
 TEST_F(LauncherDownload, FileSystemErrorsEndInTheUpdateFailureDialog) {
