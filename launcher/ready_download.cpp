@@ -31,8 +31,11 @@ struct DownloadState {
     std::string path;
     bool writeFailed = false;
     std::string writeError;
-    // Hashed beside the main thread, which goes on receiving and writing.
-    crypto::Sha256BackgroundHasher sha256;
+    // Only when the list gives a digest; hashed beside the main thread, which
+    // goes on receiving and writing.
+    std::unique_ptr<crypto::Sha256BackgroundHasher> sha256;
+    bool hashFailed = false;
+    std::string hashError;
 };
 
 std::string PersistentPath(const char* suffix) {
@@ -111,12 +114,26 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
 
     auto state = std::make_shared<DownloadState>();
     state->path = strSaveFile;
+    if (!m_strResPackageSha256.empty()) {
+        try {
+            state->sha256 = std::make_unique<crypto::Sha256BackgroundHasher>();
+        } catch (const std::exception& e) {
+            CI::LogError(std::string("OnDownloadPackage Digest Error ") + e.what());
+            CheckUpdateResFail();
+            co_return;
+        }
+    }
     auto self = SelfHost();
 
     auto onFinished = launcher::WhileAlive(
         self, [this, monoHost, state](net::HttpRequest& request, const net::HttpResponse* response) {
             if (state->writeFailed) {
                 CI::LogError("OnDownloadPackage File Error " + state->writeError);
+                CheckUpdateResFail();
+                return;
+            }
+            if (state->hashFailed) {
+                CI::LogError("OnDownloadPackage Digest Error " + state->hashError);
                 CheckUpdateResFail();
                 return;
             }
@@ -135,9 +152,16 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
                 CheckUpdateResFail();
                 return;
             }
-            if (!m_strResPackageSha256.empty()) {
-                auto digest = state->sha256.Finish();
-                std::string actual = crypto::ToHex(digest);
+            if (state->sha256) {
+                std::string actual;
+                try {
+                    actual = crypto::ToHex(state->sha256->Finish());
+                    state->sha256.reset();  // its thread ends here
+                } catch (const std::exception& e) {
+                    CI::LogError(std::string("OnDownloadPackage Digest Error ") + e.what());
+                    CheckUpdateResFail();
+                    return;
+                }
                 if (actual != LowerHex(m_strResPackageSha256)) {
                     CI::LogErrorFormat("OnDownloadPackage Digest Mismatch {0} ", m_strResPackageName);
                     CheckUpdateResFail();
@@ -157,14 +181,22 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
             try {
                 std::span<const uint8_t> bytes(fragment, length);
                 files::AppendAllBytes(state->path, bytes);
-                state->sha256.Update(bytes);
-                return true;
             } catch (const std::exception& e) {
                 // Ends the request; the finished handler reports it.
                 state->writeFailed = true;
                 state->writeError = e.what();
                 return false;
             }
+            if (state->sha256) {
+                try {
+                    state->sha256->Update(std::span<const uint8_t>(fragment, length));
+                } catch (const std::exception& e) {
+                    state->hashFailed = true;
+                    state->hashError = e.what();
+                    return false;
+                }
+            }
+            return true;
         });
     request->SetStreamFragmentSize(kFragmentSize);
     request->Send();

@@ -3,7 +3,10 @@
 // version re-read, and every failure road.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <set>
 
 #include "engine/log.h"
 #include "files/files.h"
@@ -14,6 +17,14 @@ namespace {
 
 using content_server::Fault;
 using nlohmann::json;
+
+// Ids of this process's threads.
+std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(e.path().filename().string());
+    return ids;
+}
 
 class LauncherDownload : public LauncherStagesTest {
   public:
@@ -225,6 +236,26 @@ TEST_F(LauncherDownload, ASizeInTheListThatIsWrongOrNegativeStillApplies) {
         EXPECT_EQ(VersionFile(), "1.4.2,1020");
         EXPECT_EQ(Count(6), 0);
     }
+}
+
+TEST_F(LauncherDownload, WithoutADigestInTheListTheDownloadStartsNoThread) {
+    engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+    ServePackage(package_, std::nullopt, std::nullopt);
+    server().AddFault(Rule(ResPath() + "/1020/pkg.zip", Fault::Delay, 1, 1.0));
+    ready& r = StartLauncher();
+    ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
+    const auto before = ThreadIds();
+    PressOk();
+    // While the server holds the answer back, the download is under way.
+    ASSERT_TRUE(RunUntil([&] { return server().RequestCount(ResPath() + "/1020/pkg.zip") > 0; }));
+    RunFrames(3);
+    const auto during = ThreadIds();
+    std::vector<std::string> started;
+    std::set_difference(during.begin(), during.end(), before.begin(), before.end(),
+                        std::back_inserter(started));
+    EXPECT_TRUE(started.empty()) << started.size() << " thread(s) started";
+    ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+    EXPECT_EQ(r.GetResVersion(), 1020);
 }
 
 TEST_F(LauncherDownload, FileSystemErrorsEndInTheUpdateFailureDialog) {
