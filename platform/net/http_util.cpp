@@ -33,14 +33,15 @@ std::vector<std::string> HttpHeaders::GetAll(std::string_view name) const {
     return out;
 }
 
-std::string EscapePathSegment(std::string_view segment) {
+namespace {
+template <typename Keep>
+std::string PercentEncode(std::string_view text, Keep keep) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(segment.size());
-    for (char ch : segment) {
+    out.reserve(text.size());
+    for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (keep(c)) {
             out.push_back(ch);
         } else {
             out.push_back('%');
@@ -49,6 +50,21 @@ std::string EscapePathSegment(std::string_view segment) {
         }
     }
     return out;
+}
+}  // namespace
+
+std::string EscapePathSegment(std::string_view segment) {
+    return PercentEncode(segment, [](unsigned char c) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        return alnum || c == '-' || c == '.' || c == '_' || c == '~';
+    });
+}
+
+std::string EscapeUrlUnsafeBytes(std::string_view text) {
+    return PercentEncode(text, [](unsigned char c) {
+        return c > 0x20 && c < 0x7F &&
+               std::string_view("\"<>\\^`{|}#").find(static_cast<char>(c)) == std::string_view::npos;
+    });
 }
 
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view text) {

@@ -238,6 +238,40 @@ TEST_F(LauncherDownload, ASizeInTheListThatIsWrongOrNegativeStillApplies) {
     }
 }
 
+TEST_F(LauncherDownload, ThePackageNameIsRequestedAsTheListWritesIt) {
+    struct Case {
+        std::string name;    // as the version list writes it
+        std::string target;  // what reaches the server, under "/1020/"
+        std::string file;    // the file the server finds for it
+    };
+    const Case cases[] = {
+        {"a&b.zip", "a&b.zip", "a&b.zip"},
+        {"pkg.zip?v=3", "pkg.zip?v=3", "pkg.zip"},
+        {"a%20b.zip", "a%20b.zip", "a b.zip"},
+        {"a+b=c.zip", "a+b=c.zip", "a+b=c.zip"},
+        {"pkg 1.zip", "pkg%201.zip", "pkg 1.zip"},
+        {"a#b.zip", "a%23b.zip", "a#b.zip"},
+        {"\xE5\x8C\x85{x}.zip", "%E5%8C%85%7Bx%7D.zip", "\xE5\x8C\x85{x}.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WriteContentBytes(ResPath() + "/1020/" + c.file, package_);
+        std::string attr;  // the name written in XML
+        for (char ch : c.name) attr += ch == '&' ? std::string("&amp;") : std::string(1, ch);
+        WriteContent(ResPath() + "/1020/ResVersion1020.xml",
+                     "<Root><AppName><I id=\"1010\" name=\"" + attr + "\" size=\"" +
+                         std::to_string(package_.size()) + "\"/></AppName></Root>");
+        ready& r = StartLauncher();
+        ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+        EXPECT_EQ(r.GetResVersion(), 1020);
+        EXPECT_EQ(access().m_strResPackageDataURL(), r.strUpdateURL() + "/1020/" + c.target);
+        auto targets = server().RequestTargets();
+        EXPECT_NE(std::find(targets.begin(), targets.end(), ResPath() + "/1020/" + c.target), targets.end());
+    }
+}
+
 TEST_F(LauncherDownload, WithoutADigestInTheListTheDownloadStartsNoThread) {
     engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
     ServePackage(package_, std::nullopt, std::nullopt);

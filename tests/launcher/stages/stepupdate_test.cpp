@@ -220,7 +220,7 @@ TEST(LauncherPlainFileName, RefusesSeparatorsDotsAndControlCharacters) {
         EXPECT_TRUE(launcher::IsPlainFileName(good)) << good;
 }
 
-TEST_F(LauncherStepUpdate, TheFirstMatchingEntryCountsAndItsNameIsEscapedInTheAddress) {
+TEST_F(LauncherStepUpdate, TheFirstMatchingEntryCountsAndItsNameGoesIntoTheAddress) {
     WriteContent(ListPath(1020), List({{"1010", "pkg 1.zip", "10"}, {"1010", "second.zip", "20"}}));
     ready& r = StartWith(json::object(), "1.4.2,1020");
     ASSERT_TRUE(RunUntil([&] { return SizeQuestionShown(); }));

@@ -15,6 +15,22 @@ TEST(EscapePathSegment, EncodesAllButUnreservedCharacters) {
     for (const auto& [in, out] : cases) EXPECT_EQ(EscapePathSegment(in), out) << in;
 }
 
+TEST(EscapeUrlUnsafeBytes, EncodesOnlyWhatCannotStandInAUrl) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"pkg.zip", "pkg.zip"},
+        {"a&b.zip", "a&b.zip"},
+        {"pkg.zip?v=3", "pkg.zip?v=3"},
+        {"a%20b.zip", "a%20b.zip"},  // an escape stays as written
+        {"a+b=c;d,e@f!$'()*:[]", "a+b=c;d,e@f!$'()*:[]"},
+        {"a b", "a%20b"},
+        {"a#b", "a%23b"},  // would cut the path
+        {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"\t\x7F", "%09%7F"},
+        {"\xE5\x8C\x85.zip", "%E5%8C%85.zip"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(EscapeUrlUnsafeBytes(in), out) << in;
+}
+
 TEST(ParseHttpDate, ReadsHttpDatesAsUtc) {
     using namespace std::chrono;
     const auto t = sys_days{year{1994} / 11 / 6} + hours{8} + minutes{49} + seconds{37};
