@@ -240,12 +240,12 @@ engine::Routine ready::OnCompressPackage() {
     for (long f = launcher::FrameNow(); launcher::FrameNow() <= f;) co_await engine::NextFrame{};
 
     HideTipStep();
+    // The unpacker's result decides: a download folder that stays behind must
+    // neither undo a good unpack nor hide a failed one's code.
     try {
         RemoveNewVersionUpdateDir();
     } catch (const std::exception& e) {
-        CI::LogError(std::string("OnUnCompressPackage File Error ") + e.what());
-        CheckUpdateResFail();
-        co_return;
+        CI::LogError(std::string("OnUnCompressPackage Remove Error ") + e.what());
     }
     if (result < 0) {
         OnNewVersionCompressFail(result);

@@ -386,6 +386,50 @@ TEST_F(LauncherDownload, UnpackFailuresShowTheirCode) {
     }
 }
 
+TEST_F(LauncherDownload, AnUpdateFolderThatCannotBeRemovedLeavesTheUnpackResultAsItIs) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> package;
+        bool good;
+    };
+    const Case cases[] = {
+        {"good unpack", package_, true},
+        {"failed unpack", std::vector<uint8_t>(64, 0x42), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        engine::LogCapture log;
+        ServePackage(c.package);
+        ready& r = StartLauncher();
+        // Event 8 starts the unpack routine; its next frame runs the unpacker,
+        // the one after removes "/Update". In between, a file takes its place.
+        ASSERT_TRUE(RunUntil([&] { return Count(8) == 1; }));
+        RunFrames(1);
+        ASSERT_TRUE(files::DirectoryExists(PersistentPath("Update")));
+        EXPECT_EQ(VersionFile(), c.good ? "1.4.2,1020" : "1.4.2,1010");
+        files::DeleteDirectory(PersistentPath("Update"));
+        files::WriteAllText(PersistentPath("Update"), "in the way");
+        if (c.good) {
+            ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+            EXPECT_EQ(r.GetResVersion(), 1020);
+            EXPECT_EQ(Count(10), 1);
+            EXPECT_FALSE(Tip().shown);
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return Count(9) == 1; }));
+            const auto failCode = Events().back().failCode;
+            ASSERT_TRUE(failCode.has_value());
+            const int32_t code = std::stoi(*failCode);
+            EXPECT_LT(code, 0);
+            EXPECT_EQ(Tip().text, r.FormatStringByKey("UpdateResCompressFail", {code}));
+            EXPECT_EQ(r.GetResVersion(), 1010);
+        }
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "OnUnCompressPackage Remove Error"));
+        EXPECT_EQ(Count(6), 0);
+    }
+}
+
 TEST_F(LauncherDownload, AnUnpackerThatCannotBeLoadedKeepsThePresetCode) {
     // The unpacker's entry is resolved once per process.
     if (void* h = dlopen(FC_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) {
