@@ -72,7 +72,13 @@ std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_v
     std::string copy(text);
     time_t t = curl_getdate(copy.c_str(), nullptr);
     if (t == -1) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(t);
+    // The clock counts in units far finer than seconds: a date past its range
+    // (after 2262 here) would overflow in the conversion, so it does not read.
+    using namespace std::chrono;
+    constexpr auto kMin = duration_cast<seconds>(system_clock::time_point::min().time_since_epoch()).count();
+    constexpr auto kMax = duration_cast<seconds>(system_clock::time_point::max().time_since_epoch()).count();
+    if (t <= kMin || t >= kMax) return std::nullopt;
+    return system_clock::from_time_t(t);
 }
 
 }  // namespace net

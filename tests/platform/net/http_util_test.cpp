@@ -46,6 +46,12 @@ TEST(ParseHttpDate, ReadsHttpDatesAsUtc) {
         EXPECT_EQ(*parsed, t) << s;
     }
     for (const char* bad : {"", "not a date", "GMT"}) EXPECT_FALSE(ParseHttpDate(bad).has_value()) << bad;
+    // Past the clock's range: refused, not wrapped round to another date.
+    for (const char* far : {"Fri, 31 Dec 9999 23:59:59 GMT", "Sat, 12 Apr 2262 00:00:00 GMT"})
+        EXPECT_FALSE(ParseHttpDate(far).has_value()) << far;
+    const auto late = ParseHttpDate("Wed, 01 Jan 2262 00:00:00 GMT");
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(*late, sys_days{year{2262} / 1 / 1});
 }
 
 TEST(HttpHeaders, LookupIgnoresCaseAndKeepsTheFirst) {
