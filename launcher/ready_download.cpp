@@ -129,27 +129,27 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
         self, [this, monoHost, state](net::HttpRequest& request, const net::HttpResponse* response) {
             if (state->writeFailed) {
                 CI::LogError("OnDownloadPackage File Error " + state->writeError);
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (state->hashFailed) {
                 CI::LogError("OnDownloadPackage Digest Error " + state->hashError);
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (!response) {
                 CI::LogError("OnDownloadPackage Connect Error No Response " + request.ErrorMessage());
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (!response->IsSuccess()) {
                 CI::LogErrorFormat("OnDownloadPackage Connect Error {0} ", response->message);
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (!files::FileExists(state->path)) {
                 CI::LogError("OnDownloadPackage Connect Error File No Exist ");
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (state->sha256) {
@@ -159,12 +159,12 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
                     state->sha256.reset();  // its thread ends here
                 } catch (const std::exception& e) {
                     CI::LogError(std::string("OnDownloadPackage Digest Error ") + e.what());
-                    CheckUpdateResFail();
+                    OnDownloadUpdateResFail(state->path);
                     return;
                 }
                 if (actual != LowerHex(m_strResPackageSha256)) {
                     CI::LogErrorFormat("OnDownloadPackage Digest Mismatch {0} ", m_strResPackageName);
-                    CheckUpdateResFail();
+                    OnDownloadUpdateResFail(state->path);
                     return;
                 }
             }
@@ -201,6 +201,39 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
     request->SetStreamFragmentSize(kFragmentSize);
     request->Send();
     OnNewVersionPointDownSync(0, 100);
+}
+
+void ready::OnDownloadUpdateResFail(const std::string& strSaveFile) {
+    // A partial package only takes space (a full disk stays full otherwise);
+    // the next download starts from an empty file anyway.
+    try {
+        files::DeleteFile(strSaveFile);
+    } catch (const std::exception& e) {
+        CI::LogError(std::string("OnDownloadPackage File Error ") + e.what());
+    }
+    CheckUpdateResFail();
+}
+
+void ready::ClearUpdateLeftovers() {
+    // Nothing downloads or unpacks at start: a package in "/Update" is left
+    // from a run that failed or was killed, and a plain file where a folder
+    // must be would fail every update.
+    const std::string update = PersistentPath(STR_UPDATE_DIR);
+    const std::string version = PersistentPath(STR_VERSION_DIR);
+    try {
+        if (files::DirectoryExists(update)) {
+            files::DeleteDirectory(update);
+        } else if (files::Exists(update)) {
+            CI::LogWarningFormat("ClearUpdateLeftovers removes the file {0} where a folder belongs", update);
+            files::DeleteFile(update);
+        }
+        if (files::Exists(version) && !files::DirectoryExists(version)) {
+            CI::LogWarningFormat("ClearUpdateLeftovers removes the file {0} where a folder belongs", version);
+            files::DeleteFile(version);
+        }
+    } catch (const std::exception& e) {
+        CI::LogError(std::string("ClearUpdateLeftovers ") + e.what());
+    }
 }
 
 void ready::OnNewVersionPointDownSync(int64_t nDownSize, int64_t nAllSize) {

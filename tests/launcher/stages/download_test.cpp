@@ -181,6 +181,7 @@ TEST_F(LauncherDownload, DownloadFailuresEndInTheUpdateFailureDialog) {
         EXPECT_EQ(launcher().GetResVersion(), 1010);
         EXPECT_EQ(VersionFile(), "1.4.2,1010");
         EXPECT_FALSE(files::Exists(PersistentPath("Version/res/a.txt")));
+        EXPECT_FALSE(files::Exists(PersistentPath("Update/pkg.zip")));  // no partial file stays
     }
 }
 
@@ -193,6 +194,52 @@ TEST_F(LauncherDownload, YesAfterAFailedDownloadStartsTheUpdateAgainWithAFreshFi
     ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
     EXPECT_EQ(r.GetResVersion(), 1020);
     EXPECT_EQ(server().RequestCount(ResPath() + "/MaxResVersion.txt"), 2u);
+}
+
+TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
+    struct Case {
+        const char* name;
+        std::function<void(LauncherDownload&)> arrange;
+        bool update;         // a package is there to take
+        const char* logged;  // "" for no line
+    };
+    const Case cases[] = {
+        {"a package left in /Update, nothing to update",
+         [](LauncherDownload& t) {
+             files::CreateDirectory(t.PersistentPath("Update"));
+             files::WriteAllText(t.PersistentPath("Update/old.zip"), "a package of a killed run");
+             t.WriteContent(t.ResPath() + "/MaxResVersion.txt", "1.4.2,1010");
+         },
+         false, ""},
+        {"a file where /Update goes",
+         [](LauncherDownload& t) { files::WriteAllText(t.PersistentPath("Update"), "in the way"); }, true,
+         "ClearUpdateLeftovers removes the file"},
+        {"a file where /Version goes",
+         [](LauncherDownload& t) {
+             files::DeleteDirectory(t.PersistentPath("Version"));
+             files::WriteAllText(t.PersistentPath("Version"), "in the way");
+             // The built-in version 1000 stands; the list takes it from there.
+             t.WriteContent(t.ResPath() + "/1020/ResVersion1020.xml",
+                            "<Root><AppName><I id=\"1000\" name=\"pkg.zip\" size=\"5\"/></AppName></Root>");
+         },
+         true, "ClearUpdateLeftovers removes the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        engine::LogCapture log;
+        ServePackage(package_);
+        c.arrange(*this);
+        ready& r = StartLauncher();
+        ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+        EXPECT_EQ(r.GetResVersion(), c.update ? 1020 : 1010);
+        EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+        EXPECT_FALSE(Tip().shown);
+        if (*c.logged) {
+            EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.logged));
+        }
+    }
 }
 
 TEST_F(LauncherDownload, ALeftoverPackageFileIsDeletedBeforeTheDownload) {
@@ -294,11 +341,16 @@ TEST_F(LauncherDownload, WithoutADigestInTheListTheDownloadStartsNoThread) {
 
 TEST_F(LauncherDownload, FileSystemErrorsEndInTheUpdateFailureDialog) {
     engine::LogCapture log;
-    // A folder where the package file goes: it cannot be deleted as a file.
-    files::CreateDirectory(PersistentPath("Update/pkg.zip"));
-    files::WriteAllText(PersistentPath("Update/pkg.zip/keep"), "x");
+    engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
     ServePackage(package_);
     StartLauncher();
+    // Past the start's clean-up, a folder takes the place of the package file:
+    // it cannot be deleted as a file.
+    ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
+    files::CreateDirectory(PersistentPath("Update/pkg.zip"));
+    files::WriteAllText(PersistentPath("Update/pkg.zip/keep"), "x");
+    engine_->Device().reachability = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    PressOk();
     ASSERT_TRUE(RunUntil([&] { return FailureDialogShown(); }));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "OnDownloadPackage File Error"));
 
