@@ -23,6 +23,7 @@ class FirstKeyWinsBuilder : public nlohmann::json_sax<json> {
     bool string(string_t& v) override { return Put(v); }
     bool binary(binary_t& v) override { return Put(json::binary(v)); }
     bool start_object(std::size_t) override {
+        if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return false;
         stack_.push_back(Put(json::object()) ? last_ : nullptr);
         return true;
     }
@@ -35,6 +36,7 @@ class FirstKeyWinsBuilder : public nlohmann::json_sax<json> {
         return true;
     }
     bool start_array(std::size_t) override {
+        if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return false;
         stack_.push_back(Put(json::array()) ? last_ : nullptr);
         return true;
     }

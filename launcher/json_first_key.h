@@ -7,7 +7,11 @@
 
 namespace launcher {
 
-// The document, or none when the text is not JSON.
+// Deepest nesting of objects and arrays that a document may have.
+inline constexpr int kMaxJsonDepth = 256;
+
+// The document, or none when the text is not JSON or nests deeper than
+// kMaxJsonDepth (what reads a document recurses over it).
 std::optional<nlohmann::json> ParseJsonFirstKeyWins(std::string_view text);
 
 }  // namespace launcher

@@ -74,6 +74,7 @@ engine::Routine ready::StartUp() {
     InitLanguage();
     InitUIString();
     UpdateLogo();
+    ClearUpdateLeftovers();
     InitAndCheckResVersion();
     co_await launcher::NextFrame();
 

@@ -345,6 +345,11 @@ class ready : public engine::Component {
     void CheckUpdateResSuccess();
     std::string CreateNewVersionUpdateDir();
     void RemoveNewVersionUpdateDir();
+    // A failed download: its partial file goes, then the update-failure step.
+    void OnDownloadUpdateResFail(const std::string& strSaveFile);
+    // At start: the download folder's leftovers, and plain files standing
+    // where "/Update" or "/Version" must be a folder.
+    void ClearUpdateLeftovers();
 
     // ---- hand-off ----
     void OnUpdateResSuccess();

@@ -1,11 +1,12 @@
 // Package download and unpack: the size question, one streaming GET into
 // "/Update", the native unpacker into "/Version", the version re-read.
 //
-// The package is checked before it is unpacked: its length must be the size
-// that the version list announced and, when the list gives one, its SHA-256
-// must match. File-system errors of these steps end in the update-failure
-// step like any other failure of the update, so the flow never stalls
-// without a window.
+// The size that the version list announces only feeds the question: lists
+// carry stale, rounded or negative sizes, and a transfer that ends early is
+// already no response. When the list gives a SHA-256, the package must match
+// it before it is unpacked. File-system errors of these steps end in the
+// update-failure step like any other failure of the update, so the flow
+// never stalls without a window.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -30,8 +31,11 @@ struct DownloadState {
     std::string path;
     bool writeFailed = false;
     std::string writeError;
-    // Hashed beside the main thread, which goes on receiving and writing.
-    crypto::Sha256BackgroundHasher sha256;
+    // Only when the list gives a digest; hashed beside the main thread, which
+    // goes on receiving and writing.
+    std::unique_ptr<crypto::Sha256BackgroundHasher> sha256;
+    bool hashFailed = false;
+    std::string hashError;
 };
 
 std::string PersistentPath(const char* suffix) {
@@ -110,51 +114,57 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
 
     auto state = std::make_shared<DownloadState>();
     state->path = strSaveFile;
+    if (!m_strResPackageSha256.empty()) {
+        try {
+            state->sha256 = std::make_unique<crypto::Sha256BackgroundHasher>();
+        } catch (const std::exception& e) {
+            CI::LogError(std::string("OnDownloadPackage Digest Error ") + e.what());
+            CheckUpdateResFail();
+            co_return;
+        }
+    }
     auto self = SelfHost();
 
     auto onFinished = launcher::WhileAlive(
         self, [this, monoHost, state](net::HttpRequest& request, const net::HttpResponse* response) {
             if (state->writeFailed) {
                 CI::LogError("OnDownloadPackage File Error " + state->writeError);
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
+                return;
+            }
+            if (state->hashFailed) {
+                CI::LogError("OnDownloadPackage Digest Error " + state->hashError);
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (!response) {
                 CI::LogError("OnDownloadPackage Connect Error No Response " + request.ErrorMessage());
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (!response->IsSuccess()) {
                 CI::LogErrorFormat("OnDownloadPackage Connect Error {0} ", response->message);
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
             if (!files::FileExists(state->path)) {
                 CI::LogError("OnDownloadPackage Connect Error File No Exist ");
-                CheckUpdateResFail();
+                OnDownloadUpdateResFail(state->path);
                 return;
             }
-            // Only the package that the version list describes is unpacked.
-            uintmax_t length = 0;
-            try {
-                length = files::FileSize(state->path);
-            } catch (const std::exception& e) {
-                CI::LogError(std::string("OnDownloadPackage File Error ") + e.what());
-                CheckUpdateResFail();
-                return;
-            }
-            if (m_nResPackageSize < 0 || length != static_cast<uintmax_t>(m_nResPackageSize)) {
-                CI::LogErrorFormat("OnDownloadPackage Size Mismatch {0} {1} ", static_cast<int64_t>(length),
-                                   m_nResPackageSize);
-                CheckUpdateResFail();
-                return;
-            }
-            if (!m_strResPackageSha256.empty()) {
-                auto digest = state->sha256.Finish();
-                std::string actual = crypto::ToHex(digest);
+            if (state->sha256) {
+                std::string actual;
+                try {
+                    actual = crypto::ToHex(state->sha256->Finish());
+                    state->sha256.reset();  // its thread ends here
+                } catch (const std::exception& e) {
+                    CI::LogError(std::string("OnDownloadPackage Digest Error ") + e.what());
+                    OnDownloadUpdateResFail(state->path);
+                    return;
+                }
                 if (actual != LowerHex(m_strResPackageSha256)) {
                     CI::LogErrorFormat("OnDownloadPackage Digest Mismatch {0} ", m_strResPackageName);
-                    CheckUpdateResFail();
+                    OnDownloadUpdateResFail(state->path);
                     return;
                 }
             }
@@ -171,18 +181,59 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
             try {
                 std::span<const uint8_t> bytes(fragment, length);
                 files::AppendAllBytes(state->path, bytes);
-                state->sha256.Update(bytes);
-                return true;
             } catch (const std::exception& e) {
                 // Ends the request; the finished handler reports it.
                 state->writeFailed = true;
                 state->writeError = e.what();
                 return false;
             }
+            if (state->sha256) {
+                try {
+                    state->sha256->Update(std::span<const uint8_t>(fragment, length));
+                } catch (const std::exception& e) {
+                    state->hashFailed = true;
+                    state->hashError = e.what();
+                    return false;
+                }
+            }
+            return true;
         });
     request->SetStreamFragmentSize(kFragmentSize);
     request->Send();
     OnNewVersionPointDownSync(0, 100);
+}
+
+void ready::OnDownloadUpdateResFail(const std::string& strSaveFile) {
+    // A partial package only takes space (a full disk stays full otherwise);
+    // the next download starts from an empty file anyway.
+    try {
+        files::DeleteFile(strSaveFile);
+    } catch (const std::exception& e) {
+        CI::LogError(std::string("OnDownloadPackage File Error ") + e.what());
+    }
+    CheckUpdateResFail();
+}
+
+void ready::ClearUpdateLeftovers() {
+    // Nothing downloads or unpacks at start: a package in "/Update" is left
+    // from a run that failed or was killed, and a plain file where a folder
+    // must be would fail every update.
+    const std::string update = PersistentPath(STR_UPDATE_DIR);
+    const std::string version = PersistentPath(STR_VERSION_DIR);
+    try {
+        if (files::DirectoryExists(update)) {
+            files::DeleteDirectory(update);
+        } else if (files::Exists(update)) {
+            CI::LogWarningFormat("ClearUpdateLeftovers removes the file {0} where a folder belongs", update);
+            files::DeleteFile(update);
+        }
+        if (files::Exists(version) && !files::DirectoryExists(version)) {
+            CI::LogWarningFormat("ClearUpdateLeftovers removes the file {0} where a folder belongs", version);
+            files::DeleteFile(version);
+        }
+    } catch (const std::exception& e) {
+        CI::LogError(std::string("ClearUpdateLeftovers ") + e.what());
+    }
 }
 
 void ready::OnNewVersionPointDownSync(int64_t nDownSize, int64_t nAllSize) {
@@ -222,12 +273,12 @@ engine::Routine ready::OnCompressPackage() {
     for (long f = launcher::FrameNow(); launcher::FrameNow() <= f;) co_await engine::NextFrame{};
 
     HideTipStep();
+    // The unpacker's result decides: a download folder that stays behind must
+    // neither undo a good unpack nor hide a failed one's code.
     try {
         RemoveNewVersionUpdateDir();
     } catch (const std::exception& e) {
-        CI::LogError(std::string("OnUnCompressPackage File Error ") + e.what());
-        CheckUpdateResFail();
-        co_return;
+        CI::LogError(std::string("OnUnCompressPackage Remove Error ") + e.what());
     }
     if (result < 0) {
         OnNewVersionCompressFail(result);

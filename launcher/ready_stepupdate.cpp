@@ -149,10 +149,10 @@ void ready::OnLoadResVersionByStepUpdateSuccess(const MonoHost&, int32_t nCurRes
     m_strResPackageName = name;
     m_nResPackageSize = size;
     m_strResPackageSha256 = sha256;
-    // The name goes into the address as one escaped segment; plain names are unchanged.
+    // The name as the server wrote it: a query or an escape in it is the server's.
     m_strResPackageDataURL =
         Fill("{0}/{1:d}/{2}", {launcher::FormatArg(strUpdateURL_), launcher::FormatArg(nServerResVersion),
-                               launcher::FormatArg(net::EscapePathSegment(name))});
+                               launcher::FormatArg(net::EscapeUrlUnsafeBytes(name))});
     OnNewVersionCheckUpdate(nServerResVersion, m_nResPackageSize);
 }
 

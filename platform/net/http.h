@@ -252,6 +252,12 @@ class HttpService final : public engine::FrameService {
 // UTF-8 bytes in upper-case hex ("vivo" stays "vivo", "a b/c" becomes "a%20b%2Fc").
 std::string EscapePathSegment(std::string_view segment);
 
+// Percent-encodes only the bytes that cannot stand in a URL at all: controls,
+// space, bytes of 0x7F and above, '"', '<', '>', '\\', '^', '`', '{', '|', '}',
+// and '#', which would cut the path. '%', '?', '&', '=', '+' and the rest stay
+// as written ("a%20b.zip" and "pkg.zip?v=3" are unchanged, "a b" gives "a%20b").
+std::string EscapeUrlUnsafeBytes(std::string_view text);
+
 // Reads an HTTP date (RFC 7231 "Sun, 06 Nov 1994 08:49:37 GMT" and the other
 // forms libcurl knows; a text without a zone is UTC). Empty when it does not parse.
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view text);

@@ -33,14 +33,15 @@ std::vector<std::string> HttpHeaders::GetAll(std::string_view name) const {
     return out;
 }
 
-std::string EscapePathSegment(std::string_view segment) {
+namespace {
+template <typename Keep>
+std::string PercentEncode(std::string_view text, Keep keep) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(segment.size());
-    for (char ch : segment) {
+    out.reserve(text.size());
+    for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (keep(c)) {
             out.push_back(ch);
         } else {
             out.push_back('%');
@@ -50,13 +51,34 @@ std::string EscapePathSegment(std::string_view segment) {
     }
     return out;
 }
+}  // namespace
+
+std::string EscapePathSegment(std::string_view segment) {
+    return PercentEncode(segment, [](unsigned char c) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        return alnum || c == '-' || c == '.' || c == '_' || c == '~';
+    });
+}
+
+std::string EscapeUrlUnsafeBytes(std::string_view text) {
+    return PercentEncode(text, [](unsigned char c) {
+        return c > 0x20 && c < 0x7F &&
+               std::string_view("\"<>\\^`{|}#").find(static_cast<char>(c)) == std::string_view::npos;
+    });
+}
 
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::string copy(text);
     time_t t = curl_getdate(copy.c_str(), nullptr);
     if (t == -1) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(t);
+    // The clock counts in units far finer than seconds: a date past its range
+    // (after 2262 here) would overflow in the conversion, so it does not read.
+    using namespace std::chrono;
+    constexpr auto kMin = duration_cast<seconds>(system_clock::time_point::min().time_since_epoch()).count();
+    constexpr auto kMax = duration_cast<seconds>(system_clock::time_point::max().time_since_epoch()).count();
+    if (t <= kMin || t >= kMax) return std::nullopt;
+    return system_clock::from_time_t(t);
 }
 
 }  // namespace net

@@ -7,7 +7,10 @@
 namespace xml {
 
 struct Builder {
-    static void Fill(XmlElement& out, const pugi::xml_node& node) {
+    static void Fill(XmlElement& out, const pugi::xml_node& node, int depth) {
+        // The copy recurses: a bound keeps a hostile document off the stack.
+        if (depth > XmlElement::kMaxDepth)
+            throw XmlError("Elements are nested deeper than " + std::to_string(XmlElement::kMaxDepth) + ".");
         out.name_ = node.name();
         for (auto a : node.attributes()) {
             if (out.Attribute(a.name()))
@@ -18,7 +21,7 @@ struct Builder {
         for (auto ch : node.children()) {
             if (ch.type() != pugi::node_element) continue;
             out.children_.emplace_back();
-            Fill(out.children_.back(), ch);
+            Fill(out.children_.back(), ch, depth + 1);
         }
     }
 };
@@ -41,7 +44,7 @@ XmlElement XmlElement::Parse(std::string_view text) {
     }
     if (!root) throw XmlError("Root element is missing.");
     XmlElement out;
-    Builder::Fill(out, root);
+    Builder::Fill(out, root, 1);
     return out;
 }
 

@@ -14,7 +14,7 @@
 namespace xml {
 
 // A text that is not well-formed (no root element or more than one, a closing tag that
-// does not match, text beside the root, an attribute given twice...).
+// does not match, text beside the root, an attribute given twice...) or nested too deep.
 class XmlError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -23,6 +23,10 @@ class XmlError : public std::runtime_error {
 class XmlElement {
   public:
     XmlElement() = default;
+
+    // Deepest nesting of elements that a text may have (the root is depth 1);
+    // a deeper text is refused like a malformed one.
+    static constexpr int kMaxDepth = 256;
 
     // Parses text and returns its root element; raises XmlError for a malformed text.
     static XmlElement Parse(std::string_view text);

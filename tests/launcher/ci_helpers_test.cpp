@@ -260,6 +260,19 @@ TEST(CIParsers, XmlParseAndAttributes) {
     }
 }
 
+TEST(CIParsers, XmlNestedDeeperThanTheBoundIsRefused) {
+    auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += "<e>";
+        for (int i = 0; i < depth; ++i) s += "</e>";
+        return std::vector<uint8_t>(s.begin(), s.end());
+    };
+    std::optional<xml::XmlElement> root;
+    ASSERT_TRUE(CI::TryParse(nested(xml::XmlElement::kMaxDepth), root));
+    EXPECT_THROW(CI::TryParse(nested(xml::XmlElement::kMaxDepth + 1), root), xml::XmlError);
+    EXPECT_THROW(CI::TryParse(nested(30000), root), xml::XmlError);
+}
+
 TEST(CIParsers, XmlEntitiesAreNotExpanded) {
     std::string text = "<!DOCTYPE r [<!ENTITY big \"expanded\">]><r v=\"&lt;&#65;\"><e a=\"&big;\"/></r>";
     std::optional<xml::XmlElement> root;

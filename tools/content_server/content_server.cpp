@@ -106,6 +106,7 @@ struct ContentServer::Impl {
     std::map<std::string, Document> documents;
     std::vector<FaultRule> faults;
     std::vector<std::string> requests;
+    std::vector<std::string> targets;
 
     std::optional<FaultRule> TakeFault(const std::string& path) {
         std::lock_guard lock(mutex);
@@ -196,6 +197,7 @@ struct ContentServer::Impl {
         {
             std::lock_guard lock(mutex);
             requests.push_back(req.path);
+            targets.push_back(req.target);
         }
         std::optional<FaultRule> fault = TakeFault(req.path);
         std::optional<Fault> kind;
@@ -396,6 +398,11 @@ std::vector<std::string> ContentServer::Requests() const {
     return impl_->requests;
 }
 
+std::vector<std::string> ContentServer::RequestTargets() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->targets;
+}
+
 std::size_t ContentServer::RequestCount(const std::string& path) const {
     std::lock_guard lock(impl_->mutex);
     return static_cast<std::size_t>(std::count(impl_->requests.begin(), impl_->requests.end(), path));
@@ -404,6 +411,7 @@ std::size_t ContentServer::RequestCount(const std::string& path) const {
 void ContentServer::ClearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->requests.clear();
+    impl_->targets.clear();
 }
 
 }  // namespace content_server

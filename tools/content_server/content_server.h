@@ -90,6 +90,8 @@ class ContentServer {
 
     // Paths of the requests received so far, in order.
     std::vector<std::string> Requests() const;
+    // The same requests' targets as sent: not decoded, with their query.
+    std::vector<std::string> RequestTargets() const;
     std::size_t RequestCount(const std::string& path) const;
     void ClearRequests();
 

@@ -214,9 +214,12 @@ TEST_F(LauncherAppVersion, AnAppStoreAnswerWithoutTheListChangesNothing) {
     SetPlatform(ready::PLATFORM_CODE_GENERAL);
     StartLauncher();
     RunFrames(3);
-    for (const char* body : {"not json", "[]", R"({"other":1})"}) {
-        SCOPED_TRACE(body);
-        std::string t = body;
+    // A usable entry beside a part nested 30,000 deep: the document does not read.
+    const std::string deep = R"({"PlatformInfo_update":[{"Cps":"","UpdateType":"1","UpdateData":"s"}],"x":)" +
+                             std::string(30000, '[') + std::string(30000, ']') + "}";
+    for (const std::string& t :
+         {std::string("not json"), std::string("[]"), std::string(R"({"other":1})"), deep}) {
+        SCOPED_TRACE(t.substr(0, 40));
         access().OnAppStoreInfoSuccess(ready::Bytes(t.begin(), t.end()));
         EXPECT_FALSE(Tip().shown);
         EXPECT_TRUE(PluginCalls("JumpToAppStore").empty());

@@ -2,6 +2,7 @@
 // table, the reading of the answer, failures and their retry tip.
 #include "analytics/analytics.h"
 #include "engine/log.h"
+#include "launcher/json_first_key.h"
 #include "nimbra_sdk_android.h"
 #include "stages_fixture.h"
 
@@ -244,6 +245,33 @@ TEST_F(LauncherConf, AnAnswerThatIsNotAConfigurationLetsTheFlowGoOn) {
     // "code" given as a text counts as 0: the "cfg" was read.
     EXPECT_EQ(access().m_strNewsURL(), "n");
     EXPECT_EQ(access().m_ip(), "");
+}
+
+TEST_F(LauncherConf, AnAnswerNestedTooDeepDoesNotRead) {
+    // The object and "cfg" are two levels; the arrays under "x" add the rest.
+    struct Case {
+        int arrays;
+        bool reads;
+    };
+    for (const Case& c : {Case{launcher::kMaxJsonDepth - 2, true}, Case{launcher::kMaxJsonDepth - 1, false},
+                          Case{30000, false}}) {
+        SCOPED_TRACE(c.arrays);
+        std::string body = R"({"code":0,"ip":"1.1.1.1","cfg":{"NewsUrl":"n","x":)";
+        body += std::string(c.arrays, '[') + std::string(c.arrays, ']') + "}}";
+        server().SetContent("/clientCfg/700vivo", body, "application/json");
+        if (!launcher_) {
+            StartLauncher();
+        } else {
+            server().ClearRequests();
+            access().m_ip().clear();
+            access().m_strNewsURL().clear();
+            access().LoadConf();
+        }
+        ASSERT_TRUE(RunUntil([&] { return server().RequestCount(ResPath() + "/MaxResVersion.txt") > 0; }));
+        EXPECT_FALSE(Tip().shown);
+        EXPECT_EQ(access().m_ip(), c.reads ? "1.1.1.1" : "");
+        EXPECT_EQ(access().m_strNewsURL(), c.reads ? "n" : "");
+    }
 }
 
 TEST_F(LauncherConf, ATransportFailureShowsTheRetryTip) {

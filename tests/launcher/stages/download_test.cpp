@@ -1,9 +1,12 @@
 // Package download and unpack: the size question, the streaming download into
-// "/Update", the checks of length and digest, the native unpacker into
-// "/Version", the version re-read, and every failure road.
+// "/Update", the digest check, the native unpacker into "/Version", the
+// version re-read, and every failure road.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <set>
 
 #include "engine/log.h"
 #include "files/files.h"
@@ -14,6 +17,14 @@ namespace {
 
 using content_server::Fault;
 using nlohmann::json;
+
+// Ids of this process's threads.
+std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(e.path().filename().string());
+    return ids;
+}
 
 class LauncherDownload : public LauncherStagesTest {
   public:
@@ -151,11 +162,6 @@ TEST_F(LauncherDownload, DownloadFailuresEndInTheUpdateFailureDialog) {
              t.server().AddFault(Rule(t.ResPath() + "/1020/pkg.zip", Fault::TruncatedBody));
          },
          "OnDownloadPackage"},
-        {"shorter than announced",
-         [](LauncherDownload& t) { t.ServePackage(t.package_, static_cast<int64_t>(t.package_.size()) + 1); },
-         "OnDownloadPackage Size Mismatch"},
-        {"negative size", [](LauncherDownload& t) { t.ServePackage(t.package_, -5); },
-         "OnDownloadPackage Size Mismatch"},
         {"digest mismatch",
          [](LauncherDownload& t) { t.ServePackage(t.package_, std::nullopt, std::string(64, 'a')); },
          "OnDownloadPackage Digest Mismatch"},
@@ -175,6 +181,7 @@ TEST_F(LauncherDownload, DownloadFailuresEndInTheUpdateFailureDialog) {
         EXPECT_EQ(launcher().GetResVersion(), 1010);
         EXPECT_EQ(VersionFile(), "1.4.2,1010");
         EXPECT_FALSE(files::Exists(PersistentPath("Version/res/a.txt")));
+        EXPECT_FALSE(files::Exists(PersistentPath("Update/pkg.zip")));  // no partial file stays
     }
 }
 
@@ -189,6 +196,52 @@ TEST_F(LauncherDownload, YesAfterAFailedDownloadStartsTheUpdateAgainWithAFreshFi
     EXPECT_EQ(server().RequestCount(ResPath() + "/MaxResVersion.txt"), 2u);
 }
 
+TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
+    struct Case {
+        const char* name;
+        std::function<void(LauncherDownload&)> arrange;
+        bool update;         // a package is there to take
+        const char* logged;  // "" for no line
+    };
+    const Case cases[] = {
+        {"a package left in /Update, nothing to update",
+         [](LauncherDownload& t) {
+             files::CreateDirectory(t.PersistentPath("Update"));
+             files::WriteAllText(t.PersistentPath("Update/old.zip"), "a package of a killed run");
+             t.WriteContent(t.ResPath() + "/MaxResVersion.txt", "1.4.2,1010");
+         },
+         false, ""},
+        {"a file where /Update goes",
+         [](LauncherDownload& t) { files::WriteAllText(t.PersistentPath("Update"), "in the way"); }, true,
+         "ClearUpdateLeftovers removes the file"},
+        {"a file where /Version goes",
+         [](LauncherDownload& t) {
+             files::DeleteDirectory(t.PersistentPath("Version"));
+             files::WriteAllText(t.PersistentPath("Version"), "in the way");
+             // The built-in version 1000 stands; the list takes it from there.
+             t.WriteContent(t.ResPath() + "/1020/ResVersion1020.xml",
+                            "<Root><AppName><I id=\"1000\" name=\"pkg.zip\" size=\"5\"/></AppName></Root>");
+         },
+         true, "ClearUpdateLeftovers removes the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        engine::LogCapture log;
+        ServePackage(package_);
+        c.arrange(*this);
+        ready& r = StartLauncher();
+        ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+        EXPECT_EQ(r.GetResVersion(), c.update ? 1020 : 1010);
+        EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+        EXPECT_FALSE(Tip().shown);
+        if (*c.logged) {
+            EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.logged));
+        }
+    }
+}
+
 TEST_F(LauncherDownload, ALeftoverPackageFileIsDeletedBeforeTheDownload) {
     files::CreateDirectory(PersistentPath("Update"));
     files::WriteAllText(PersistentPath("Update/pkg.zip"), "stale bytes from an interrupted launch");
@@ -198,20 +251,106 @@ TEST_F(LauncherDownload, ALeftoverPackageFileIsDeletedBeforeTheDownload) {
     EXPECT_EQ(r.GetResVersion(), 1020);
 }
 
-TEST_F(LauncherDownload, WithoutADigestInTheListOnlyTheLengthIsChecked) {
+TEST_F(LauncherDownload, ASizeInTheListThatIsWrongOrNegativeStillApplies) {
+    // The size only feeds the question; the package is the server's file.
+    const int64_t actual = static_cast<int64_t>(package_.size());
+    struct Case {
+        const char* name;
+        int64_t size;
+        bool withDigest;
+        bool carrier;  // asked first, answered Yes
+    };
+    const Case cases[] = {
+        {"one byte more", actual + 1, true, false},        {"one byte less", actual - 1, true, false},
+        {"stale, far larger", 50'000'000, false, false},   {"negative, asked with 0.01", -5, false, true},
+        {"exact, without a digest", actual, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.carrier)
+            engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+        ServePackage(package_, c.size, c.withDigest ? std::optional<std::string>("") : std::nullopt);
+        ready& r = StartLauncher();
+        if (c.carrier) {
+            ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
+            EXPECT_EQ(Tip().text, r.FormatStringByKey("UpdateResSizeTip", {0.01f}));
+            PressOk();
+        }
+        ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+        EXPECT_EQ(r.GetResVersion(), 1020);
+        EXPECT_EQ(VersionFile(), "1.4.2,1020");
+        EXPECT_EQ(Count(6), 0);
+    }
+}
+
+TEST_F(LauncherDownload, ThePackageNameIsRequestedAsTheListWritesIt) {
+    struct Case {
+        std::string name;    // as the version list writes it
+        std::string target;  // what reaches the server, under "/1020/"
+        std::string file;    // the file the server finds for it
+    };
+    const Case cases[] = {
+        {"a&b.zip", "a&b.zip", "a&b.zip"},
+        {"pkg.zip?v=3", "pkg.zip?v=3", "pkg.zip"},
+        {"a%20b.zip", "a%20b.zip", "a b.zip"},
+        {"a+b=c.zip", "a+b=c.zip", "a+b=c.zip"},
+        {"pkg 1.zip", "pkg%201.zip", "pkg 1.zip"},
+        {"a#b.zip", "a%23b.zip", "a#b.zip"},
+        {"\xE5\x8C\x85{x}.zip", "%E5%8C%85%7Bx%7D.zip", "\xE5\x8C\x85{x}.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WriteContentBytes(ResPath() + "/1020/" + c.file, package_);
+        std::string attr;  // the name written in XML
+        for (char ch : c.name) attr += ch == '&' ? std::string("&amp;") : std::string(1, ch);
+        WriteContent(ResPath() + "/1020/ResVersion1020.xml",
+                     "<Root><AppName><I id=\"1010\" name=\"" + attr + "\" size=\"" +
+                         std::to_string(package_.size()) + "\"/></AppName></Root>");
+        ready& r = StartLauncher();
+        ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+        EXPECT_EQ(r.GetResVersion(), 1020);
+        EXPECT_EQ(access().m_strResPackageDataURL(), r.strUpdateURL() + "/1020/" + c.target);
+        auto targets = server().RequestTargets();
+        EXPECT_NE(std::find(targets.begin(), targets.end(), ResPath() + "/1020/" + c.target), targets.end());
+    }
+}
+
+TEST_F(LauncherDownload, WithoutADigestInTheListTheDownloadStartsNoThread) {
+    engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
     ServePackage(package_, std::nullopt, std::nullopt);
+    server().AddFault(Rule(ResPath() + "/1020/pkg.zip", Fault::Delay, 1, 1.0));
     ready& r = StartLauncher();
+    ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
+    const auto before = ThreadIds();
+    PressOk();
+    // While the server holds the answer back, the download is under way.
+    ASSERT_TRUE(RunUntil([&] { return server().RequestCount(ResPath() + "/1020/pkg.zip") > 0; }));
+    RunFrames(3);
+    const auto during = ThreadIds();
+    std::vector<std::string> started;
+    std::set_difference(during.begin(), during.end(), before.begin(), before.end(),
+                        std::back_inserter(started));
+    EXPECT_TRUE(started.empty()) << started.size() << " thread(s) started";
     ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
     EXPECT_EQ(r.GetResVersion(), 1020);
 }
 
 TEST_F(LauncherDownload, FileSystemErrorsEndInTheUpdateFailureDialog) {
     engine::LogCapture log;
-    // A folder where the package file goes: it cannot be deleted as a file.
-    files::CreateDirectory(PersistentPath("Update/pkg.zip"));
-    files::WriteAllText(PersistentPath("Update/pkg.zip/keep"), "x");
+    engine_->Device().reachability = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
     ServePackage(package_);
     StartLauncher();
+    // Past the start's clean-up, a folder takes the place of the package file:
+    // it cannot be deleted as a file.
+    ASSERT_TRUE(RunUntil([&] { return Tip().shown; }));
+    files::CreateDirectory(PersistentPath("Update/pkg.zip"));
+    files::WriteAllText(PersistentPath("Update/pkg.zip/keep"), "x");
+    engine_->Device().reachability = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    PressOk();
     ASSERT_TRUE(RunUntil([&] { return FailureDialogShown(); }));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "OnDownloadPackage File Error"));
 
@@ -296,6 +435,50 @@ TEST_F(LauncherDownload, UnpackFailuresShowTheirCode) {
         // "Quit" quits.
         PressCancel();
         EXPECT_TRUE(engine_->QuitRequested());
+    }
+}
+
+TEST_F(LauncherDownload, AnUpdateFolderThatCannotBeRemovedLeavesTheUnpackResultAsItIs) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> package;
+        bool good;
+    };
+    const Case cases[] = {
+        {"good unpack", package_, true},
+        {"failed unpack", std::vector<uint8_t>(64, 0x42), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        engine::LogCapture log;
+        ServePackage(c.package);
+        ready& r = StartLauncher();
+        // Event 8 starts the unpack routine; its next frame runs the unpacker,
+        // the one after removes "/Update". In between, a file takes its place.
+        ASSERT_TRUE(RunUntil([&] { return Count(8) == 1; }));
+        RunFrames(1);
+        ASSERT_TRUE(files::DirectoryExists(PersistentPath("Update")));
+        EXPECT_EQ(VersionFile(), c.good ? "1.4.2,1020" : "1.4.2,1010");
+        files::DeleteDirectory(PersistentPath("Update"));
+        files::WriteAllText(PersistentPath("Update"), "in the way");
+        if (c.good) {
+            ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
+            EXPECT_EQ(r.GetResVersion(), 1020);
+            EXPECT_EQ(Count(10), 1);
+            EXPECT_FALSE(Tip().shown);
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return Count(9) == 1; }));
+            const auto failCode = Events().back().failCode;
+            ASSERT_TRUE(failCode.has_value());
+            const int32_t code = std::stoi(*failCode);
+            EXPECT_LT(code, 0);
+            EXPECT_EQ(Tip().text, r.FormatStringByKey("UpdateResCompressFail", {code}));
+            EXPECT_EQ(r.GetResVersion(), 1010);
+        }
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "OnUnCompressPackage Remove Error"));
+        EXPECT_EQ(Count(6), 0);
     }
 }
 

@@ -209,6 +209,9 @@ TEST_F(LauncherHttpGet, ServerDateRule) {
     EXPECT_EQ(ServerDateFromHeader("Sun, 06 Nov 1994 08:49:37 GMT").kind(), launcher::DateTimeKind::Local);
     EXPECT_EQ(ServerDateFromHeader(std::nullopt), launcher::DateTime::Now());
     EXPECT_EQ(ServerDateFromHeader("yesterday-ish"), launcher::DateTime::Now());
+    // Dates the clock cannot hold are refused like any other that does not read.
+    for (const char* far : {"Fri, 31 Dec 9999 23:59:59 GMT", "Sun, 01 Jan 2263 00:00:00 GMT"})
+        EXPECT_EQ(ServerDateFromHeader(far), launcher::DateTime::Now()) << far;
 }
 
 // ---- the retry unit ----

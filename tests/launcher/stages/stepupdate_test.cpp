@@ -34,6 +34,14 @@ class LauncherStepUpdate : public LauncherStagesTest {
             xml += "<Item id=\"" + id + "\" name=\"" + name + "\" size=\"" + size + "\"/>";
         return xml + "</AppName></Root>";
     }
+    // A list whose entry stands under `depth` elements.
+    static std::string Nested(int depth) {
+        std::string xml = "<Root><AppName>";
+        for (int i = 0; i < depth; ++i) xml += "<d>";
+        xml += "<I id=\"1010\" name=\"p.zip\" size=\"1\"/>";
+        for (int i = 0; i < depth; ++i) xml += "</d>";
+        return xml + "</AppName></Root>";
+    }
     std::string ListPath(int n) const {
         return ResPath() + "/" + std::to_string(n) + "/ResVersion" + std::to_string(n) + ".xml";
     }
@@ -179,6 +187,7 @@ TEST_F(LauncherStepUpdate, VersionListsThatGiveNoPackage) {
         {"no matching id", List({{"1000", "p.zip", "1"}, {"01010", "p.zip", "1"}}),
          "OnLoadResVersionByStepUpdate Fail By NoMatchVersion Error URL " + url + " "},
         {"not well-formed", "<Root><AppName></Root>", "OnLoadResVersionByStepUpdate "},
+        {"nested 30,000 deep", Nested(30000), "OnLoadResVersionByStepUpdate "},
         {"an empty body, which is no body", "", ""},
     };
     bool first = true;
@@ -220,7 +229,7 @@ TEST(LauncherPlainFileName, RefusesSeparatorsDotsAndControlCharacters) {
         EXPECT_TRUE(launcher::IsPlainFileName(good)) << good;
 }
 
-TEST_F(LauncherStepUpdate, TheFirstMatchingEntryCountsAndItsNameIsEscapedInTheAddress) {
+TEST_F(LauncherStepUpdate, TheFirstMatchingEntryCountsAndItsNameGoesIntoTheAddress) {
     WriteContent(ListPath(1020), List({{"1010", "pkg 1.zip", "10"}, {"1010", "second.zip", "20"}}));
     ready& r = StartWith(json::object(), "1.4.2,1020");
     ASSERT_TRUE(RunUntil([&] { return SizeQuestionShown(); }));

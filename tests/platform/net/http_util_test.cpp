@@ -15,6 +15,22 @@ TEST(EscapePathSegment, EncodesAllButUnreservedCharacters) {
     for (const auto& [in, out] : cases) EXPECT_EQ(EscapePathSegment(in), out) << in;
 }
 
+TEST(EscapeUrlUnsafeBytes, EncodesOnlyWhatCannotStandInAUrl) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"pkg.zip", "pkg.zip"},
+        {"a&b.zip", "a&b.zip"},
+        {"pkg.zip?v=3", "pkg.zip?v=3"},
+        {"a%20b.zip", "a%20b.zip"},  // an escape stays as written
+        {"a+b=c;d,e@f!$'()*:[]", "a+b=c;d,e@f!$'()*:[]"},
+        {"a b", "a%20b"},
+        {"a#b", "a%23b"},  // would cut the path
+        {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"\t\x7F", "%09%7F"},
+        {"\xE5\x8C\x85.zip", "%E5%8C%85.zip"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(EscapeUrlUnsafeBytes(in), out) << in;
+}
+
 TEST(ParseHttpDate, ReadsHttpDatesAsUtc) {
     using namespace std::chrono;
     const auto t = sys_days{year{1994} / 11 / 6} + hours{8} + minutes{49} + seconds{37};
@@ -30,6 +46,12 @@ TEST(ParseHttpDate, ReadsHttpDatesAsUtc) {
         EXPECT_EQ(*parsed, t) << s;
     }
     for (const char* bad : {"", "not a date", "GMT"}) EXPECT_FALSE(ParseHttpDate(bad).has_value()) << bad;
+    // Past the clock's range: refused, not wrapped round to another date.
+    for (const char* far : {"Fri, 31 Dec 9999 23:59:59 GMT", "Sat, 12 Apr 2262 00:00:00 GMT"})
+        EXPECT_FALSE(ParseHttpDate(far).has_value()) << far;
+    const auto late = ParseHttpDate("Wed, 01 Jan 2262 00:00:00 GMT");
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(*late, sys_days{year{2262} / 1 / 1});
 }
 
 TEST(HttpHeaders, LookupIgnoresCaseAndKeepsTheFirst) {
