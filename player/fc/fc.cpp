@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,8 +103,32 @@ std::string ArchiveMessage(archive* a, const char* fallback) {
     return s ? s : fallback;
 }
 
+// Zip names are UTF-8; libarchive converts them to the locale's charset and
+// fails on anything but ASCII in the C locale. The calling thread runs in a
+// UTF-8 locale while the package is read, so names keep their bytes; the
+// caller's locale is back on return.
+class Utf8Locale {
+  public:
+    Utf8Locale() : loc_(::newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr))) {
+        if (loc_) old_ = ::uselocale(loc_);
+    }
+    ~Utf8Locale() {
+        if (loc_) {
+            ::uselocale(old_);
+            ::freelocale(loc_);
+        }
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+  private:
+    locale_t loc_;
+    locale_t old_ = LC_GLOBAL_LOCALE;
+};
+
 // Unpacks every entry of the package into the current folder; throws Failure.
 void ExtractHere(const char* package) {
+    Utf8Locale utf8;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     std::unique_ptr<archive, WriteCloser> out(archive_write_disk_new());
     if (!in || !out) throw Failure{FC_ERR_INTERNAL, "out of memory"};

@@ -3,7 +3,8 @@
 //
 // Entries are checked before anything is written: a name with "..", an absolute
 // name, a backslash or a control character, and every entry that is not a plain
-// file or folder (links, devices, pipes) are refused. Everything is unpacked
+// file or folder (links, devices, pipes) are refused. Entry names are written
+// as their UTF-8 bytes whatever the process locale. Everything is unpacked
 // into a staging folder beside the destination and moved into place only when
 // the whole package unpacked, "Update.ver" last and flushed to disk. So a
 // package that fails changes nothing in the destination, and "Update.ver"

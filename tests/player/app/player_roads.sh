@@ -6,7 +6,8 @@ road=$2
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
-run() { timeout 120 "$player" --data "$data" --no-view "$@" 2>&1; }
+# The C locale, as a fresh machine's shell may have: package names are UTF-8 all the same.
+run() { LANG=C LC_ALL=C timeout 120 "$player" --data "$data" --no-view "$@" 2>&1; }
 fail() { echo "FAIL ($road): $*" >&2; exit 1; }
 has() { grep -qF -- "$2" <<<"$1" || fail "missing: $2"; }
 lacks() { ! grep -qF -- "$2" <<<"$1" || fail "unexpected: $2"; }
@@ -21,6 +22,9 @@ first_and_second_run)
   has "$out" "$entry"
   has "$out" "[NimbraSDK] finished to setup"
   grep -q '^1.0.0,1030' "$data/Version/Update.ver" || fail "Update.ver not at 1030"
+  for f in "lang/中文.txt" "lang/العربية.txt" "ui/表情 😀🎮.txt"; do
+    [[ -f "$data/Version/android/$f" ]] || fail "not installed: $f"
+  done
   # The second start finds its resources up to date and goes straight to the hand-off.
   out=$(run --check)
   lacks "$out" "$download_started"

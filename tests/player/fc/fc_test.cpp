@@ -1,6 +1,7 @@
 #include "fc.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -104,6 +105,37 @@ TEST_F(UnpackTest, UnpacksFilesAndFoldersOverTheOldOnes) {
     EXPECT_EQ(
         fs::status(dest_ / "a.txt").permissions() & fs::perms::all,
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(UnpackTest, NamesKeepTheirUtf8BytesWhateverTheLocale) {
+    const std::vector<std::string> names = {"资源/界面/龙.png", "مرحبا/ملف الخريطة.txt", "😀🎮/🐉.bin",
+                                            "mixed 中文 العربية 🎉.txt", "plain.txt"};
+    struct Case {
+        const char* locale;
+        bool flagged;  // names flagged as UTF-8, or UTF-8 by the packaging tool's convention
+    };
+    for (const Case c : {Case{"C", true}, Case{"C", false}, Case{"C.UTF-8", true}, Case{"C.UTF-8", false}}) {
+        SCOPED_TRACE(std::string(c.locale) + (c.flagged ? " flagged" : " unflagged"));
+        ::setenv("LANG", c.locale, 1);
+        ::setenv("LC_ALL", c.locale, 1);
+        ASSERT_NE(::setlocale(LC_ALL, ""), nullptr);
+        const std::string before = ::setlocale(LC_ALL, nullptr);
+        std::vector<Entry> entries;
+        for (const auto& n : names) {
+            entries.push_back(File(n, "data of " + n));
+            entries.back().utf8_flag = c.flagged;
+        }
+        entries.push_back(File("Update.ver", "1.0.0,1010"));
+        EXPECT_EQ(Unpack(Package(entries)), FC_OK);
+        for (const auto& n : names) EXPECT_EQ(Read(dest_ / n), "data of " + n) << n;
+        EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1010");
+        EXPECT_EQ(::setlocale(LC_ALL, nullptr), before);  // the caller's locale is untouched
+        ExpectNoStaging();
+        fs::remove_all(dest_);
+    }
+    ::unsetenv("LANG");
+    ::unsetenv("LC_ALL");
+    ::setlocale(LC_ALL, "C");
 }
 
 TEST_F(UnpackTest, FilesAndFoldersReplaceEachOther) {
