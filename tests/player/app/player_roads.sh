@@ -49,6 +49,18 @@ back_key_quit)
   has "$out" "Application.Quit"
   has "$out" "quit requested: yes"
   ;;
+damaged_game_code)
+  # A wrong descrambler key damages the game code: the loader refuses it, the
+  # player ends normally (or refuses the setting at start), never by a signal.
+  echo '{"game_code.key": 7}' >"$data/settings.json"
+  status=0
+  out=$(run --settings "$data/settings.json" --check --seconds 8) || status=$?
+  (( status > 0 && status < 124 )) || fail "exit status $status"
+  if (( status != 2 )); then
+    has "$out" "code module: damaged image"
+    has "$out" "game entry point called: no"
+  fi
+  ;;
 web_player)
   out=$(run --web --check)
   has "$out" "$entry"
