@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "codeload/elf_check.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -46,30 +47,6 @@ std::size_t HostPersistentDataPath(char* buffer, std::size_t size) {
         buffer[n] = '\0';
     }
     return p.size();
-}
-
-// The dynamic loader maps what the headers point at and may not notice a cut-off
-// image; every table and segment the headers name must lie inside the bytes.
-bool ImageIsWhole(std::span<const std::uint8_t> image, std::string& why) {
-    if (image.size() < sizeof(Elf64_Ehdr)) return why = "shorter than an ELF header", false;
-    Elf64_Ehdr eh;
-    std::memcpy(&eh, image.data(), sizeof eh);
-    if (eh.e_ident[EI_CLASS] != ELFCLASS64) return why = "not a 64-bit ELF object", false;
-    if (eh.e_type != ET_DYN) return why = "not a shared object", false;
-    const std::uint64_t size = image.size();
-    auto inside = [&](std::uint64_t off, std::uint64_t len) { return off <= size && len <= size - off; };
-    if (eh.e_phentsize != sizeof(Elf64_Phdr) ||
-        !inside(eh.e_phoff, std::uint64_t(eh.e_phnum) * sizeof(Elf64_Phdr)))
-        return why = "program headers outside the image", false;
-    if (eh.e_shoff != 0 && !inside(eh.e_shoff, std::uint64_t(eh.e_shnum) * eh.e_shentsize))
-        return why = "section headers outside the image (cut off?)", false;
-    for (std::uint16_t i = 0; i < eh.e_phnum; ++i) {
-        Elf64_Phdr ph;
-        std::memcpy(&ph, image.data() + eh.e_phoff + i * sizeof(Elf64_Phdr), sizeof ph);
-        if (ph.p_type == PT_LOAD && !inside(ph.p_offset, ph.p_filesz))
-            return why = "a segment lies outside the image (cut off?)", false;
-    }
-    return true;
 }
 
 const codeload_host kHost{CODELOAD_ABI_VERSION, HostLog, HostLoadScene, HostPersistentDataPath};
@@ -144,7 +121,9 @@ const Module& Loader::LoadFromBytes(std::span<const std::uint8_t> image) {
     static constexpr std::uint8_t kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
     if (image.size() < 64 || !std::equal(kElfMagic, kElfMagic + 4, image.begin()))
         throw LoadError("code module: not a module image (no ELF header)");
-    if (std::string why; !ImageIsWhole(image, why)) throw LoadError("code module: damaged image: " + why);
+    // The system's loader trusts the headers and crashes on damage: it only sees checked images.
+    if (std::string why = CheckImage(image); !why.empty())
+        throw LoadError("code module: damaged image: " + why);
 
     int fd = ::memfd_create("codeload-module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw LoadError(std::string("code module: memfd_create: ") + std::strerror(errno));

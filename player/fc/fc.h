@@ -3,13 +3,24 @@
 //
 // Entries are checked before anything is written: a name with "..", an absolute
 // name, a backslash or a control character, and every entry that is not a plain
-// file or folder (links, devices, pipes) are refused. Everything is unpacked
-// into a staging folder beside the destination and moved into place only when
-// the whole package unpacked, "Update.ver" last and flushed to disk. So a
-// package that fails changes nothing in the destination, and "Update.ver"
-// advances only once every other file is in place: an unpack cut short (even
-// by a killed process) leaves the old version, and the next run applies the
-// package again. Blocks the calling thread until done.
+// file or folder (links, devices, pipes) are refused. Entry names are written
+// as their UTF-8 bytes whatever the process locale.
+//
+// The install is all or nothing. A new tree is built beside the destination:
+// the old tree's files hard-linked in, the package's entries written as new
+// files (an old file is unlinked first, never written through). The tree is
+// flushed to disk and swapped with the destination in one rename, then the old
+// tree is removed. So a package that fails, or a process killed at any moment,
+// leaves either the whole old version or the whole new one. What a killed run
+// leaves beside the destination (a half-built tree, the swapped-out old tree)
+// is removed by the next call. Blocks the calling thread until done.
+//
+// Tests only: the environment variable DUNMOSS_FC_FAULT="ACTION:POINT[:N]"
+// makes a run fail (ACTION "fail") or kill itself with SIGKILL ("kill") at one
+// point: "linked" (old tree linked in), "entry" (after N package entries),
+// "synced" (new tree on disk), "exchange" (the swap itself, "fail" only),
+// "exchanged" (swapped, not yet flushed), "committed" (before the old tree is
+// removed), "removing" (after N entries of the old tree are removed).
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,8 +32,8 @@ enum {
     FC_ERR_OPEN = -2,      // the package file does not open
     FC_ERR_READ = -3,      // the package is damaged (not a zip, truncated, bad data, encrypted)
     FC_ERR_UNSAFE = -4,    // an entry was refused (see above)
-    FC_ERR_WRITE = -5,     // the staging folder could not be written (disk full, permissions)
-    FC_ERR_COMMIT = -6,    // the files could not be moved into the destination
+    FC_ERR_WRITE = -5,     // the new tree could not be built (disk full, permissions)
+    FC_ERR_COMMIT = -6,    // the new tree could not be swapped into place
     FC_ERR_INTERNAL = -7,  // anything else
 };
 

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -141,6 +142,18 @@ std::string Sha256Hex(const Bytes& data) {
 
 void WriteZip(const fs::path& file, const std::vector<ZipEntry>& entries, bool store) {
     if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    // Names go in as UTF-8 with the zip's UTF-8 flag; libarchive sets it only
+    // under a UTF-8 locale, so this thread takes one whatever the process runs in.
+    struct ThreadLocale {
+        locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+        locale_t old = utf8 ? ::uselocale(utf8) : LC_GLOBAL_LOCALE;
+        ~ThreadLocale() {
+            if (utf8) {
+                ::uselocale(old);
+                ::freelocale(utf8);
+            }
+        }
+    } locale;
     struct Free {
         void operator()(archive* a) const { archive_write_free(a); }
     };

@@ -88,6 +88,11 @@ TEST_F(LauncherEndToEnd, FromTheSplashToTheGameWithOnePackage) {
         log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", 705, \""));
     EXPECT_TRUE(log.Contains(") build 2, call 1"));
     EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+    // Names that are not ASCII arrive with their UTF-8 bytes, though the process runs in the C locale.
+    EXPECT_EQ(files::ReadAllText(PersistentPath("Version/android/lang/中文.txt")),
+              "hello=你好\nstart=点击开始\n");
+    EXPECT_TRUE(files::Exists(PersistentPath("Version/android/lang/العربية.txt")));
+    EXPECT_TRUE(files::Exists(PersistentPath("Version/android/ui/表情 😀🎮.txt")));
     EXPECT_FALSE(Tip().shown);
 
     // The next start finds the resources up to date and goes straight to the hand-off.

@@ -6,7 +6,8 @@ road=$2
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
-run() { timeout 120 "$player" --data "$data" --no-view "$@" 2>&1; }
+# The C locale, as a fresh machine's shell may have: package names are UTF-8 all the same.
+run() { LANG=C LC_ALL=C timeout 120 "$player" --data "$data" --no-view "$@" 2>&1; }
 fail() { echo "FAIL ($road): $*" >&2; exit 1; }
 has() { grep -qF -- "$2" <<<"$1" || fail "missing: $2"; }
 lacks() { ! grep -qF -- "$2" <<<"$1" || fail "unexpected: $2"; }
@@ -21,6 +22,9 @@ first_and_second_run)
   has "$out" "$entry"
   has "$out" "[NimbraSDK] finished to setup"
   grep -q '^1.0.0,1030' "$data/Version/Update.ver" || fail "Update.ver not at 1030"
+  for f in "lang/中文.txt" "lang/العربية.txt" "ui/表情 😀🎮.txt"; do
+    [[ -f "$data/Version/android/$f" ]] || fail "not installed: $f"
+  done
   # The second start finds its resources up to date and goes straight to the hand-off.
   out=$(run --check)
   lacks "$out" "$download_started"
@@ -44,6 +48,18 @@ back_key_quit)
   has "$out" 'UI Root/Tip/lblTip  label  a=1.00  "Do you want to quit the game?"'
   has "$out" "Application.Quit"
   has "$out" "quit requested: yes"
+  ;;
+damaged_game_code)
+  # A wrong descrambler key damages the game code: the loader refuses it, the
+  # player ends normally (or refuses the setting at start), never by a signal.
+  echo '{"game_code.key": 7}' >"$data/settings.json"
+  status=0
+  out=$(run --settings "$data/settings.json" --check --seconds 8) || status=$?
+  (( status > 0 && status < 124 )) || fail "exit status $status"
+  if (( status != 2 )); then
+    has "$out" "code module: damaged image"
+    has "$out" "game entry point called: no"
+  fi
   ;;
 web_player)
   out=$(run --web --check)

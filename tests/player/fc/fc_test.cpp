@@ -1,6 +1,7 @@
 #include "fc.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -77,6 +78,28 @@ class UnpackTest : public ::testing::Test {
         return p;
     }
     int Unpack(const fs::path& pkg) { return TOOLUnCompress(pkg.c_str(), dest_.c_str()); }
+    // What the destination holds after a clean unpack of pkg, from a copy of it.
+    Tree Installed(const fs::path& pkg) {
+        auto copy = root_ / "expected" / "Version";
+        fs::remove_all(copy.parent_path());
+        fs::create_directories(copy.parent_path());
+        fs::copy(dest_, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        EXPECT_EQ(TOOLUnCompress(pkg.c_str(), copy.c_str()), FC_OK);
+        Tree t = Snapshot(copy);
+        fs::remove_all(copy.parent_path());
+        return t;
+    }
+    // Runs the unpack in a child with a fault of the stand-in's test hook; its wait status.
+    int UnpackWithFault(const fs::path& pkg, const std::string& fault) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("DUNMOSS_FC_FAULT", fault.c_str(), 1);
+            _exit(-Unpack(pkg));
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return status;
+    }
     void ExpectNoStaging() {
         for (const auto& e : fs::directory_iterator(data_))
             EXPECT_EQ(e.path().filename(), "Version") << "left behind: " << e.path();
@@ -104,6 +127,37 @@ TEST_F(UnpackTest, UnpacksFilesAndFoldersOverTheOldOnes) {
     EXPECT_EQ(
         fs::status(dest_ / "a.txt").permissions() & fs::perms::all,
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(UnpackTest, NamesKeepTheirUtf8BytesWhateverTheLocale) {
+    const std::vector<std::string> names = {"资源/界面/龙.png", "مرحبا/ملف الخريطة.txt", "😀🎮/🐉.bin",
+                                            "mixed 中文 العربية 🎉.txt", "plain.txt"};
+    struct Case {
+        const char* locale;
+        bool flagged;  // names flagged as UTF-8, or UTF-8 by the packaging tool's convention
+    };
+    for (const Case c : {Case{"C", true}, Case{"C", false}, Case{"C.UTF-8", true}, Case{"C.UTF-8", false}}) {
+        SCOPED_TRACE(std::string(c.locale) + (c.flagged ? " flagged" : " unflagged"));
+        ::setenv("LANG", c.locale, 1);
+        ::setenv("LC_ALL", c.locale, 1);
+        ASSERT_NE(::setlocale(LC_ALL, ""), nullptr);
+        const std::string before = ::setlocale(LC_ALL, nullptr);
+        std::vector<Entry> entries;
+        for (const auto& n : names) {
+            entries.push_back(File(n, "data of " + n));
+            entries.back().utf8_flag = c.flagged;
+        }
+        entries.push_back(File("Update.ver", "1.0.0,1010"));
+        EXPECT_EQ(Unpack(Package(entries)), FC_OK);
+        for (const auto& n : names) EXPECT_EQ(Read(dest_ / n), "data of " + n) << n;
+        EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1010");
+        EXPECT_EQ(::setlocale(LC_ALL, nullptr), before);  // the caller's locale is untouched
+        ExpectNoStaging();
+        fs::remove_all(dest_);
+    }
+    ::unsetenv("LANG");
+    ::unsetenv("LC_ALL");
+    ::setlocale(LC_ALL, "C");
 }
 
 TEST_F(UnpackTest, FilesAndFoldersReplaceEachOther) {
@@ -256,6 +310,121 @@ TEST_F(UnpackTest, AFullDiskFailsAndLeavesTheDestination) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(-WEXITSTATUS(status), FC_ERR_WRITE);
     EXPECT_EQ(Snapshot(dest_), before);
+    ExpectNoStaging();
+}
+
+TEST_F(UnpackTest, AFaultAtAnyStepLeavesTheWholeOldOrTheWholeNewVersion) {
+    Write(dest_ / "old" / "only.txt", "only in the old version");
+    Write(dest_ / "x" / "inner.txt", "x becomes a file");
+    Write(dest_ / "y", "y becomes a folder");
+    for (int i = 0; i < 20; ++i)
+        Write(dest_ / "many" / ("f" + std::to_string(i)), "old " + std::to_string(i));
+    // Another name of an old file: the install never writes through it.
+    fs::create_hard_link(dest_ / "a.txt", root_ / "a-elsewhere");
+    std::vector<Entry> entries = {File("a.txt", "new a"), File("x", "x is a file"),
+                                  File("y/z.txt", "y is a folder"), File("Update.ver", "1.0.0,1010")};
+    for (int i = 0; i < 20; i += 2) entries.push_back(File("many/f" + std::to_string(i), "new"));
+    auto pkg = Package(entries);
+    const Tree old_version = Snapshot(dest_);
+    const Tree new_version = Installed(pkg);
+    ASSERT_NE(old_version, new_version);
+
+    struct Case {
+        const char* fault;
+        bool new_version;
+        int code;  // exit code of a run that fails; 0 for a kill
+    };
+    const Case cases[] = {
+        {"fail:linked", false, FC_ERR_WRITE},
+        {"kill:linked", false, 0},
+        {"fail:entry:3", false, FC_ERR_WRITE},
+        {"kill:entry:3", false, 0},
+        {"kill:synced", false, 0},
+        {"fail:exchange", false, FC_ERR_COMMIT},
+        {"fail:exchanged", true, FC_ERR_COMMIT},
+        {"kill:exchanged", true, 0},
+        {"kill:committed", true, 0},
+        {"kill:removing:1", true, 0},
+        {"kill:removing:12", true, 0},
+        {"fail:removing:5", true, FC_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        int status = UnpackWithFault(pkg, c.fault);
+        if (c.code == 0 && std::string(c.fault).rfind("kill", 0) == 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(-WEXITSTATUS(status), c.code);
+        }
+        EXPECT_EQ(Snapshot(dest_), c.new_version ? new_version : old_version);
+        EXPECT_EQ(Read(root_ / "a-elsewhere"), "old a");
+        // The next run clears what this one left and installs the package.
+        ASSERT_EQ(Unpack(pkg), FC_OK);
+        EXPECT_EQ(Snapshot(dest_), new_version);
+        ExpectNoStaging();
+        // Back to the old version for the next case.
+        fs::remove_all(dest_);
+        fs::create_directories(dest_);
+        for (const auto& [rel, data] : old_version)
+            if (data == "<dir>")
+                fs::create_directories(dest_ / rel);
+            else
+                Write(dest_ / rel, data);
+        fs::remove(dest_ / "a.txt");
+        fs::create_hard_link(root_ / "a-elsewhere", dest_ / "a.txt");
+    }
+}
+
+// chattr, or an empty string when the file system or the user cannot set the flag.
+std::string SetImmutable(const fs::path& p, bool on) {
+    std::string cmd = std::string("chattr ") + (on ? "+i" : "-i") + " '" + p.string() + "' 2>/dev/null";
+    return std::system(cmd.c_str()) == 0 ? "ok" : "";
+}
+
+TEST_F(UnpackTest, ADestinationThatCannotBeSwappedKeepsTheOldVersion) {
+    auto pkg = Package({File("a.txt", "new a"), File("n/new.txt", "new"), File("Update.ver", "1.0.0,1010")});
+    const Tree old_version = Snapshot(dest_);
+    if (SetImmutable(dest_, true).empty())
+        GTEST_SKIP() << "chattr +i needs root and a file system that has it";
+    int code = Unpack(pkg);
+    SetImmutable(dest_, false);
+    EXPECT_EQ(code, FC_ERR_COMMIT);
+    EXPECT_EQ(Snapshot(dest_), old_version);
+    ExpectNoStaging();
+}
+
+TEST_F(UnpackTest, AnOldFileThatCannotBeRemovedStillGivesTheWholeNewVersion) {
+    auto pkg = Package({File("a.txt", "new a"), File("n/new.txt", "new"), File("Update.ver", "1.0.0,1010")});
+    const Tree new_version = Installed(pkg);
+    if (SetImmutable(dest_ / "a.txt", true).empty())
+        GTEST_SKIP() << "chattr +i needs root and a file system that has it";
+    // The immutable file cannot be linked (it is copied) nor removed with the old tree.
+    int code = Unpack(pkg);
+    int again = Unpack(pkg);  // what stays behind does not stop the next install
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(data_))
+        if (e.path().filename() != "Version") left.push_back(e.path());
+    for (const auto& p : left) SetImmutable(p / "a.txt", false);
+    EXPECT_EQ(code, FC_OK);
+    EXPECT_EQ(again, FC_OK);
+    EXPECT_EQ(Snapshot(dest_), new_version);
+    EXPECT_EQ(left.size(), 1u);
+    // Once it can go, the next run clears it.
+    ASSERT_EQ(Unpack(pkg), FC_OK);
+    ExpectNoStaging();
+}
+
+TEST_F(UnpackTest, AnUnreadableOldFolderFailsBeforeAnyChange) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    Write(dest_ / "locked" / "f.txt", "f");
+    auto pkg = Package({File("a.txt", "new a"), File("Update.ver", "1.0.0,1010")});
+    const Tree old_version = Snapshot(dest_);
+    fs::permissions(dest_ / "locked", fs::perms::none);
+    int code = Unpack(pkg);
+    fs::permissions(dest_ / "locked", fs::perms::owner_all);
+    EXPECT_EQ(code, FC_ERR_WRITE);
+    EXPECT_EQ(Snapshot(dest_), old_version);
     ExpectNoStaging();
 }
 

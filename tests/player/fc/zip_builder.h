@@ -14,6 +14,7 @@ struct Entry {
     std::string name;
     std::string data;
     std::uint32_t unix_mode = 0100644;  // S_IFREG | 0644; folders 040755, links 0120777
+    bool utf8_flag = true;              // general-purpose flag bit 11: the name is UTF-8
 };
 
 inline Entry File(std::string name, std::string data) {
@@ -43,11 +44,12 @@ inline std::string Build(const std::vector<Entry>& entries) {
         const auto size = static_cast<std::uint32_t>(e.data.size());
         const auto name_len = static_cast<std::uint32_t>(e.name.size());
         u32(out, 0x04034b50);
-        u16(out, 20);      // version needed
-        u16(out, 0x0800);  // UTF-8 names
-        u16(out, 0);       // stored
-        u16(out, 0);       // time
-        u16(out, 0x21);    // date 1980-01-01
+        u16(out, 20);  // version needed
+        const std::uint32_t flags = e.utf8_flag ? 0x0800 : 0;
+        u16(out, flags);
+        u16(out, 0);     // stored
+        u16(out, 0);     // time
+        u16(out, 0x21);  // date 1980-01-01
         u32(out, crc);
         u32(out, size);
         u32(out, size);
@@ -59,7 +61,7 @@ inline std::string Build(const std::vector<Entry>& entries) {
         u32(central, 0x02014b50);
         u16(central, (3 << 8) | 20);  // made by Unix
         u16(central, 20);
-        u16(central, 0x0800);
+        u16(central, flags);
         u16(central, 0);
         u16(central, 0);
         u16(central, 0x21);
