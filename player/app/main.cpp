@@ -86,7 +86,10 @@ void PrintState() {
 int Run(const player::PlayerOptions& opt) {
     auto& settings = settings::Settings::Instance();
     fs::path settings_file = opt.settings_file.value_or(opt.assets_dir / "settings.json");
-    if (settings.Load(settings_file)) engine::Debug::Log("Settings read from " + settings_file.string());
+    if (opt.settings_file || fs::exists(settings_file)) {
+        for (const auto& w : settings.Load(settings_file)) std::cerr << "dunmoss_player: warning: " << w << "\n";
+        engine::Debug::Log("Settings read from " + settings_file.string());
+    }
     if (!settings.Has("launcher.fc_library")) settings.Set("launcher.fc_library", DUNMOSS_FC_LIBRARY);
 
     // The data folder is kept: a second run finds its resources up to date.
@@ -124,7 +127,7 @@ int Run(const player::PlayerOptions& opt) {
     net::HttpService http(engine);
     TerminalView view(engine, opt.view);
     engine.AddService(&view);
-    player::TerminalInput input(engine, player::ParseScript(opt.input), /*read_stdin=*/true, opt.yes);
+    player::TerminalInput input(engine, opt.input, /*read_stdin=*/true, opt.yes);
     engine.AddService(&input);
 
     // The demo's channel is one the sample content has a configuration for.
@@ -197,6 +200,9 @@ int main(int argc, char** argv) {
     if (opt.quiet) engine::Debug::SetStderrEnabled(false);
     try {
         return Run(opt);
+    } catch (const settings::SettingsError& e) {
+        std::cerr << "dunmoss_player: " << e.what() << "\n";
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "dunmoss_player: " << e.what() << "\n";
         return 1;
