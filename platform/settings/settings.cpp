@@ -52,7 +52,8 @@ bool WholeInRange(const json& v, long long lo, long long hi) {
 }
 
 Check Whole(long long lo, long long hi, const std::string& what) {
-    return [=](const json& v) { return WholeInRange(v, lo, hi) ? "" : "must be " + what + ", not " + Shown(v); };
+    return
+        [=](const json& v) { return WholeInRange(v, lo, hi) ? "" : "must be " + what + ", not " + Shown(v); };
 }
 
 Check Seconds() {
@@ -88,7 +89,8 @@ const std::map<std::string, Check>& Schema() {
         {"client_services.pref_cipher_iv", Ascii16()},
         {"net.ca_bundle", Text()},
         {"net.max_body_bytes", Whole(0, std::numeric_limits<long long>::max(), "a whole number of bytes")},
-        {"net.max_redirects", Whole(0, std::numeric_limits<long long>::max(), "a whole number of at least 0")},
+        {"net.max_redirects",
+         Whole(0, std::numeric_limits<long long>::max(), "a whole number of at least 0")},
         {"net.connect_timeout_seconds", Seconds()},
         {"net.stall_timeout_seconds", Seconds()},
         {"nimbra.endpoint_china", Url(true, false)},

@@ -15,9 +15,9 @@ namespace {
 // stand-ins write into the data folder.
 bool WrittenByThePlayer(const fs::path& name) {
     const std::string n = name.string();
-    for (const char* known : {kDataMarker, "Version", ".Version.unpacking", "Update", "EngineGame",
-                              "playerprefs.json", "playerprefs.json.tmp", "analytics_outbox.jsonl",
-                              "crashreport_outbox.jsonl"})
+    for (const char* known :
+         {kDataMarker, "Version", ".Version.unpacking", "Update", "EngineGame", "playerprefs.json",
+          "playerprefs.json.tmp", "analytics_outbox.jsonl", "crashreport_outbox.jsonl"})
         if (n == known) return true;
     return n.rfind("GifCapture-", 0) == 0 && name.extension() == ".gif";
 }
@@ -56,7 +56,8 @@ std::string PrepareDataFolder(const fs::path& dir, bool fresh) {
     }
     if (fresh) {
         std::vector<fs::path> entries;
-        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
             if (it->path().filename() != kDataMarker) entries.push_back(it->path());
         for (size_t i = 0; !ec && i < entries.size(); ++i) fs::remove_all(entries[i], ec);
         if (ec) return "cannot empty " + dir.string() + ": " + ec.message();

@@ -133,7 +133,8 @@ PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_
         else if (a == "--seconds") {
             const std::string text = value();
             o.max_seconds = ParseSeconds(a, text, 0, 86400);
-            if (o.max_seconds == 0) throw std::invalid_argument("--seconds: \"" + text + "\" is no time to run");
+            if (o.max_seconds == 0)
+                throw std::invalid_argument("--seconds: \"" + text + "\" is no time to run");
         } else if (a == "--linger")
             o.linger_seconds = ParseSeconds(a, value(), 0, 3600);
         else if (a == "--check")

@@ -79,9 +79,9 @@ TEST_F(ConfigurationTest, EndpointsAreHttpsSettings) {
     EXPECT_EQ(Nimbra::Endpoint::GLOBAL(), "https://global.example.test");
     // A value that is not https is refused when the settings are read, naming
     // the key, and the endpoints stay as they were.
-    for (const char* bad : {R"({"nimbra.endpoint_china": "http://cn.example.test"})",
-                            R"({"nimbra.endpoint_global": "global.example.test"})",
-                            R"({"nimbra.endpoint_global": 443})"}) {
+    for (const char* bad :
+         {R"({"nimbra.endpoint_china": "http://cn.example.test"})",
+          R"({"nimbra.endpoint_global": "global.example.test"})", R"({"nimbra.endpoint_global": 443})"}) {
         try {
             s.LoadFromText(bad, "settings.json");
             ADD_FAILURE() << "accepted " << bad;

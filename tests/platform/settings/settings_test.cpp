@@ -46,10 +46,8 @@ TEST_F(SettingsTest, FileThatCannotBeUsedIsAnErrorNamingIt) {
         fs::path file;
         const char* says;
     } cases[] = {
-        {dir_ / "missing.json", "no such file"},
-        {dir_ / "folder", "is a folder"},
-        {Write("text.json", "not json"), "not JSON"},
-        {Write("array.json", "[1,2]"), "not a JSON object"},
+        {dir_ / "missing.json", "no such file"},      {dir_ / "folder", "is a folder"},
+        {Write("text.json", "not json"), "not JSON"}, {Write("array.json", "[1,2]"), "not a JSON object"},
         {Write("empty.json", ""), "not JSON"},
     };
     for (const auto& c : cases) {
@@ -122,7 +120,8 @@ TEST_F(SettingsTest, UsableValuesLoad) {
 }
 
 TEST_F(SettingsTest, UnknownKeyLoadsWithAWarning) {
-    auto warnings = Settings::Instance().Load(Write("typo.json", R"({"STR_UPDATE_UR": "x", "net.ca_bundle": ""})"));
+    auto warnings =
+        Settings::Instance().Load(Write("typo.json", R"({"STR_UPDATE_UR": "x", "net.ca_bundle": ""})"));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("\"STR_UPDATE_UR\""), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("typo.json"), std::string::npos) << warnings[0];
