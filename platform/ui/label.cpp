@@ -8,6 +8,7 @@
 namespace ui {
 
 Label::MarqueeBuilder Label::marqueeBuilder;
+Label::TextObserver Label::textObserver;
 
 size_t CountCodePoints(const std::string& s) {
     size_t n = 0;
@@ -67,6 +68,7 @@ void Label::set_text(const std::optional<std::string>& value) {
         if (overflowMethod == Overflow::FlowText) CheckTextLength();
     }
     if (autoResizeBoxCollider) ResizeCollider();
+    if (textObserver) textObserver(*this);
 }
 
 void Label::set_trueTypeFont(FontPtr font) {

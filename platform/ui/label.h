@@ -75,6 +75,10 @@ class Label : public Widget {
     // label's own size). Empty: FlowText labels stay ordinary labels.
     using MarqueeBuilder = std::function<void(Label& label, int w, int h)>;
     static MarqueeBuilder marqueeBuilder;
+    // Told after a label's text changed; a text may change more than once
+    // within a frame (the player's terminal view). Empty: nobody is told.
+    using TextObserver = std::function<void(const Label& label)>;
+    static TextObserver textObserver;
     // Name of the panel object of a marquee.
     static constexpr const char* kMarqueePanelName = "FlowTextPanel";
 

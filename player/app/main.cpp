@@ -13,6 +13,7 @@
 #include "android_sdk/nimbra_sdk_android.h"
 #include "client_services/log_viewer_support.h"
 #include "crashreport/crashreport.h"
+#include "data_folder.h"
 #include "embedded_content.h"
 #include "engine/engine.h"
 #include "engine/gui.h"
@@ -25,7 +26,7 @@
 #include "scene_builder.h"
 #include "settings/settings.h"
 #include "terminal_input.h"
-#include "ui/dump.h"
+#include "terminal_view.h"
 #include "ui_widgets/toolkit_extensions.h"
 #include "ui_widgets/ui_touch_screen_keyboard.h"
 
@@ -36,73 +37,89 @@ namespace {
 // The sample game writes this line when its entry point is called.
 constexpr const char* kGameEntryLine = "GameManager.CreateNew(";
 
-// Prints what the screen shows whenever it changes, and runs the GUI passes.
-class TerminalView : public engine::FrameService {
-  public:
-    TerminalView(engine::Engine& engine, bool print) : engine_(engine), print_(print) {}
-    void OnFrame() override {
-        engine::GuiSystem::RunFrame();
-        if (!print_) return;
-        std::string now = ui::Dump::Visible(engine_);
-        if (now == last_ && engine_.ActiveSceneName() == last_scene_) return;
-        // A new scene or a window coming or going prints at once; a text that
-        // only ticks (the progress) at most four times a second.
-        bool shape_changed = engine_.ActiveSceneName() != last_scene_ || Shape(now) != Shape(last_);
-        if (!shape_changed && engine_.UnscaledTime() < next_print_) return;
-        last_ = now;
-        last_scene_ = engine_.ActiveSceneName();
-        next_print_ = engine_.UnscaledTime() + 0.25;
-        std::cout << "---- screen (t=" << static_cast<int>(engine_.UnscaledTime() * 1000) << " ms, scene "
-                  << last_scene_ << ")\n"
-                  << now << std::flush;
-    }
-
-  private:
-    // The visible objects without their texts.
-    static std::string Shape(const std::string& dump) {
-        std::string out;
-        for (size_t pos = 0; pos < dump.size();) {
-            size_t end = dump.find('\n', pos);
-            if (end == std::string::npos) end = dump.size();
-            std::string_view line(dump.data() + pos, end - pos);
-            out.append(line.substr(0, line.find('"'))).push_back('\n');
-            pos = end + 1;
-        }
-        return out;
-    }
-
-    engine::Engine& engine_;
-    bool print_;
-    std::string last_;
-    std::string last_scene_;
-    double next_print_ = 0;
-};
-
 void PrintState() {
     std::cout << "\n== Crash-report SDK\n" << crashreport::CrashReport::Dump() << "\n";
     std::cout << "== Analytics SDK\n" << analytics::Analytics::Dump() << "\n";
 }
 
+std::string Seconds(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", t);
+    return buf;
+}
+
+void Warn(const std::string& text) {
+    std::cerr << "dunmoss_player: warning: " << text << "\n";
+}
+
+// A file a setting names must be there before the run: the net layer and the
+// packaged-file reader would only fail half-way through.
+void CheckFileSetting(const settings::Settings& s, const char* key) {
+    std::string file = s.GetString(key, "");
+    std::error_code ec;
+    if (!file.empty() && !fs::is_regular_file(file, ec))
+        throw player::StartError(std::string("settings: \"") + key + "\" names " + file +
+                                 ", which is not a file");
+}
+
+// Everything that can be wrong with the options and settings, checked before
+// anything on disk changes. Throws StartError or SettingsError (exit 2).
+void CheckStart(player::PlayerOptions& opt) {
+    auto& s = settings::Settings::Instance();
+    fs::path settings_file = opt.settings_file.value_or(opt.assets_dir / "settings.json");
+    if (opt.settings_file || fs::exists(settings_file)) {
+        for (const auto& w : s.Load(settings_file)) Warn(w);
+        engine::Debug::Log("Settings read from " + settings_file.string());
+    }
+    if (!s.Has("launcher.fc_library")) s.Set("launcher.fc_library", DUNMOSS_FC_LIBRARY);
+    for (const auto& [option, file] :
+         {std::pair{"--sdk-scenario", opt.sdk_scenario}, std::pair{"--plugin-scenario", opt.plugin_scenario}})
+        if (file && !fs::is_regular_file(*file))
+            throw player::StartError(std::string(option) + " " + file->string() + ": no such file");
+    if (opt.server) {
+        std::string base = *opt.server;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        if (!settings::Settings::IsHttpUrl(base) || base.find_first_of("?#") != std::string::npos)
+            throw player::StartError("--server: \"" + *opt.server + "\" is not an http or https URL");
+        // The layout the packaging tool writes; the settings file's values win.
+        for (auto [key, path] :
+             {std::pair{"STR_CONF_URL", "/clientCfg/{0}"},
+              std::pair{"STR_CONFCHANNEL_URL", "/clientCfg/{0}{1}"}, std::pair{"STR_UPDATE_URL", "/Res"},
+              std::pair{"STR_WEBGLCDN_URL", "/StreamingAssets"}})
+            if (!s.Has(key)) s.Set(key, base + path);
+        CheckFileSetting(s, "net.ca_bundle");
+        CheckFileSetting(s, "packaged.app_package");
+        // The web player fetches the code files from this address; without it the
+        // hand-off would retry a file path for ever.
+        if (opt.web && s.GetString("launcher.web_data_url", "").empty())
+            throw player::StartError(
+                "--web with --server needs \"launcher.web_data_url\" in the settings (the address of the "
+                "app's packed assets, e.g. URL/StreamingAssets)");
+    }
+    player::CheckDataFolder(opt.data_dir, opt.fresh);
+}
+
 int Run(const player::PlayerOptions& opt) {
     auto& settings = settings::Settings::Instance();
-    fs::path settings_file = opt.settings_file.value_or(opt.assets_dir / "settings.json");
-    if (settings.Load(settings_file)) engine::Debug::Log("Settings read from " + settings_file.string());
-    if (!settings.Has("launcher.fc_library")) settings.Set("launcher.fc_library", DUNMOSS_FC_LIBRARY);
-
     // The data folder is kept: a second run finds its resources up to date.
     const fs::path data_dir = opt.data_dir;
-    if (opt.fresh) fs::remove_all(data_dir);
-    fs::create_directories(data_dir);
+    const std::string data_problem = player::PrepareDataFolder(data_dir, opt.fresh);
 
     std::optional<player::EmbeddedContent> content;
     if (!opt.server) {
         content.emplace(DUNMOSS_SAMPLE_CONTENT_DIR);
         content->Start();
         packaged::AppFileReader::SetPackage(content->AppPackage());
-    } else {
-        for (const char* key : {"STR_CONF_URL", "STR_CONFCHANNEL_URL", "STR_UPDATE_URL"})
-            if (!settings.Has(key))
-                throw std::runtime_error(std::string("--server needs ") + key + " in the settings");
+    } else if (!settings.Has("packaged.app_package")) {
+        // The app is the sample app, whatever server it talks to.
+        const fs::path app = fs::path(DUNMOSS_SAMPLE_CONTENT_DIR) / "app" / "base.apk";
+        if (fs::is_regular_file(app)) {
+            packaged::AppFileReader::SetPackage(app);
+            engine::Debug::Log("App package " + app.string() +
+                               " (the sample app; packaged.app_package names another)");
+        } else {
+            Warn("no app package: set \"packaged.app_package\" in the settings to the app's zip");
+        }
     }
 
     engine::EngineConfig config;
@@ -122,9 +139,9 @@ int Run(const player::PlayerOptions& opt) {
             settings.Set("launcher.web_data_url", content->BaseUrl() + "/StreamingAssets");
     }
     net::HttpService http(engine);
-    TerminalView view(engine, opt.view);
+    player::TerminalView view(engine, opt.view);
     engine.AddService(&view);
-    player::TerminalInput input(engine, player::ParseScript(opt.input), /*read_stdin=*/true, opt.yes);
+    player::TerminalInput input(engine, opt.input, /*read_stdin=*/true, opt.yes);
     engine.AddService(&input);
 
     // The demo's channel is one the sample content has a configuration for.
@@ -149,29 +166,46 @@ int Run(const player::PlayerOptions& opt) {
 
     bool setup_answered = false;
     bool game_started = false;
+    bool gif_nothing = false;
+    double entry_time = 0;
     int log_sink = engine::Debug::AddSink([&](const engine::LogEntry& e) {
         if (e.text == "[NimbraSDK] finished to setup") setup_answered = true;
-        if (e.text.find(kGameEntryLine) != std::string::npos) game_started = true;
+        if (e.text.find(kGameEntryLine) != std::string::npos && !game_started) {
+            game_started = true;
+            entry_time = engine::Engine::Current().UnscaledTime();
+        }
+        if (e.text.find("GIF recorder: nothing recorded") != std::string::npos) gif_nothing = true;
     });
 
     engine.Boot(launcher::kSplashScene);
-    // Run until the game has its entry point called and settles, or the app quits.
+    // Until the game's entry point has returned and the input script is done, or the app quits.
     engine.RunUntil([&] { return game_started && input.ScriptDone(); }, opt.max_seconds);
-    if (game_started) engine.RunUntil([] { return false; }, 1.0);
-    engine::Debug::RemoveSink(log_sink);
+    if (game_started && opt.linger_seconds > 0) engine.RunUntil([] { return false; }, opt.linger_seconds);
+    view.Flush();
+    const double end_time = engine.UnscaledTime();
     engine.RemoveService(&input);
     engine.RemoveService(&view);
 
     if (opt.record_gif_seconds > 0) {
-        std::string gif = player::RecordSyntheticGif(engine, static_cast<float>(opt.record_gif_seconds));
-        std::cout << "GIF capture: " << (gif.empty() ? "none written" : gif) << "\n";
+        std::string gif = player::RecordSyntheticGif(engine, static_cast<float>(opt.record_gif_seconds),
+                                                     120 + 4 * opt.record_gif_seconds, &gif_nothing);
+        std::cout << "GIF capture: "
+                  << (!gif.empty()  ? gif
+                      : gif_nothing ? "nothing recorded"
+                                    : "none written")
+                  << "\n";
     }
+    engine::Debug::RemoveSink(log_sink);
     for (const auto& url : engine.OpenedUrls()) std::cout << "opened URL: " << url << "\n";
     PrintState();
     std::cout << "== Result\n"
               << "SDK set-up answered: " << (setup_answered ? "yes" : "no") << "\n"
               << "game entry point called: " << (game_started ? "yes" : "no") << "\n"
               << "quit requested: " << (engine.QuitRequested() ? "yes" : "no") << "\n";
+    if (game_started)
+        std::cout << "engine time: entry point at " << Seconds(entry_time) << " s, end at "
+                  << Seconds(end_time) << " s\n";
+    if (!data_problem.empty()) std::cout << "data folder: " << data_problem << "\n";
     java::JavaVm::Reset();
     if (opt.check && !(setup_answered && game_started)) {
         std::cerr << "check failed: the run did not reach the game's entry point\n";
@@ -187,7 +221,7 @@ int main(int argc, char** argv) {
     try {
         opt = player::ParseOptions(argc, argv, DUNMOSS_PLAYER_ASSETS_DIR, DUNMOSS_PLAYER_DATA_DIR);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n" << player::Usage();
+        std::cerr << "dunmoss_player: " << e.what() << "\n";
         return 2;
     }
     if (opt.show_help) {
@@ -195,6 +229,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.quiet) engine::Debug::SetStderrEnabled(false);
+    try {
+        CheckStart(opt);
+    } catch (const std::runtime_error& e) {  // StartError, SettingsError
+        std::cerr << "dunmoss_player: " << e.what() << "\n";
+        return 2;
+    }
     try {
         return Run(opt);
     } catch (const std::exception& e) {

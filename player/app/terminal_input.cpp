@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <sstream>
-#include <stdexcept>
 
 #include "launcher/ready.h"
 #include "ui/events.h"
@@ -36,24 +34,6 @@ engine::GameObject* FindPath(engine::Engine& engine, const std::string& path) {
 }
 
 }  // namespace
-
-std::vector<TimedCommand> ParseScript(const std::string& script) {
-    std::vector<TimedCommand> out;
-    std::stringstream ss(script);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-        item = Trim(item);
-        if (item.empty()) continue;
-        auto colon = item.find(':');
-        if (colon == std::string::npos) throw std::invalid_argument("input entry without a time: " + item);
-        size_t used = 0;
-        double at = std::stod(item.substr(0, colon), &used);
-        if (used != colon || at < 0) throw std::invalid_argument("bad time in input entry: " + item);
-        out.push_back({at, Trim(item.substr(colon + 1))});
-    }
-    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.at_seconds < b.at_seconds; });
-    return out;
-}
 
 TerminalInput::TerminalInput(engine::Engine& engine, std::vector<TimedCommand> script, bool read_stdin,
                              bool auto_yes)

@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "player_options.h"
 
 namespace player {
-
-struct TimedCommand {
-    double at_seconds;
-    std::string command;
-};
-
-// "2.5:esc,3:yes" -> commands at those unscaled times. Throws std::invalid_argument.
-std::vector<TimedCommand> ParseScript(const std::string& script);
 
 class TerminalInput : public engine::FrameService {
   public:

@@ -22,7 +22,8 @@ std::string SavedLabel() {
 
 }  // namespace
 
-std::string RecordSyntheticGif(engine::Engine& e, float seconds, double timeout) {
+std::string RecordSyntheticGif(engine::Engine& e, float seconds, double timeout,
+                               const bool* nothing_recorded) {
     auto& go = e.CreateObject("GifCapture");
     auto& record = go.AddComponent<Record>();
     auto& anim = go.AddComponent<engine::Animator>();
@@ -42,6 +43,7 @@ std::string RecordSyntheticGif(engine::Engine& e, float seconds, double timeout)
         saved = SavedLabel();
         if (!saved.empty() && saved != before) break;
         saved.clear();
+        if (nothing_recorded && *nothing_recorded) break;
         // Encoding runs on the recorder's thread; the frames need not race it.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -11,7 +11,9 @@
 namespace player {
 
 // Full path of the GIF written to the persistent data folder; "" when none was
-// written within timeout seconds of real time.
-std::string RecordSyntheticGif(engine::Engine& e, float seconds, double timeout = 120);
+// written within timeout seconds of real time, or once *nothing_recorded is
+// set (the caller's log sink sees the recorder say it saved nothing).
+std::string RecordSyntheticGif(engine::Engine& e, float seconds, double timeout = 120,
+                               const bool* nothing_recorded = nullptr);
 
 }  // namespace player

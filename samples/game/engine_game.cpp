@@ -111,6 +111,23 @@ void RequestReLogin() {
     if (g_host) g_host->load_scene("ready");
 }
 
+// One log line per call: a text's line breaks (the URL text's last part is a
+// message of two lines) are written as \n.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
 int CreateNew(const codeload_value* a, size_t argc, codeload_error*) {
     ++g_calls;
     const int res_version = a[0].i;
@@ -118,9 +135,9 @@ int CreateNew(const codeload_value* a, size_t argc, codeload_error*) {
     const std::string url = argc > 2 ? std::string(a[2].s, a[2].s_len) : "";
     const std::string server = argc > 3 ? std::string(a[3].s, a[3].s_len) : "";
     Log(CODELOAD_LOG_INFO, "GameManager.CreateNew(" + std::to_string(res_version) + ", " +
-                               std::to_string(full_platform) + ", \"" + url + "\", \"" + server +
-                               "\") build " + std::to_string(SAMPLE_GAME_BUILD) + ", call " +
-                               std::to_string(g_calls));
+                               std::to_string(full_platform) + ", \"" + OneLine(url) + "\", \"" +
+                               OneLine(server) + "\") build " + std::to_string(SAMPLE_GAME_BUILD) +
+                               ", call " + std::to_string(g_calls));
     AppendMarker("{\"call\":" + std::to_string(g_calls) + ",\"build\":" + std::to_string(SAMPLE_GAME_BUILD) +
                  ",\"resVersion\":" + std::to_string(res_version) +
                  ",\"fullPlatformCode\":" + std::to_string(full_platform) + ",\"url\":" + JsonString(url) +

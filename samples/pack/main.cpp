@@ -50,9 +50,8 @@ int main(int argc, char** argv) {
             };
             if (a == "--help" || a == "-h") return Usage(0);
             if (a == "--settings") {
-                std::string f = value();
-                if (!settings::Settings::Instance().Load(f))
-                    throw std::runtime_error("cannot read settings " + f);
+                for (const auto& w : settings::Settings::Instance().Load(value()))
+                    std::cerr << "dunmoss_pack: warning: " << w << "\n";
             } else if (a == "--source") {
                 opt.source = value();
             } else if (a == "--module") {

@@ -71,14 +71,30 @@ TEST_F(ConfigurationTest, NewAssetStartsWithTheMainRegionEndpoint) {
 }
 
 TEST_F(ConfigurationTest, EndpointsAreHttpsSettings) {
-    EXPECT_EQ(Nimbra::Endpoint::CHINA().rfind("https://", 0), 0u);
-    EXPECT_EQ(Nimbra::Endpoint::GLOBAL().rfind("https://", 0), 0u);
-    EXPECT_NE(Nimbra::Endpoint::CHINA(), Nimbra::Endpoint::GLOBAL());
-    settings::Settings::Instance().Set("nimbra.endpoint_china", "https://cn.example.test");
-    settings::Settings::Instance().Set("nimbra.endpoint_global", "https://global.example.test");
+    auto& s = settings::Settings::Instance();
+    s.LoadFromText(R"({"nimbra.endpoint_china": "https://cn.example.test",
+                       "nimbra.endpoint_global": "https://global.example.test"})");
     EXPECT_EQ(Configuration::EndpointChina(), "https://cn.example.test");
     EXPECT_EQ(Nimbra::Endpoint::CHINA(), "https://cn.example.test");
     EXPECT_EQ(Nimbra::Endpoint::GLOBAL(), "https://global.example.test");
+    // A value that is not https is refused when the settings are read, naming
+    // the key, and the endpoints stay as they were.
+    for (const char* bad :
+         {R"({"nimbra.endpoint_china": "http://cn.example.test"})",
+          R"({"nimbra.endpoint_global": "global.example.test"})", R"({"nimbra.endpoint_global": 443})"}) {
+        try {
+            s.LoadFromText(bad, "settings.json");
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const settings::SettingsError& e) {
+            const std::string key = std::string(bad).substr(2, std::string(bad).find('"', 2) - 2);
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Nimbra::Endpoint::CHINA(), "https://cn.example.test");
+    EXPECT_EQ(Nimbra::Endpoint::GLOBAL(), "https://global.example.test");
+    s.Reset();
+    EXPECT_EQ(Nimbra::Endpoint::CHINA().rfind("https://", 0), 0u);
+    EXPECT_EQ(Nimbra::Endpoint::GLOBAL().rfind("https://", 0), 0u);
 }
 
 TEST_F(ConfigurationTest, VersionAndPaths) {

@@ -176,6 +176,11 @@ TEST_F(SampleContentTest, TheAppPackageCarriesTheGameCodeTheLauncherLoads) {
     EXPECT_EQ(marker["server"], "1;Ashen Vale");
     EXPECT_EQ(marker["build"], 1);
     EXPECT_EQ(marker["call"], 1);
+    // A text with line breaks stays on one line.
+    create->Invoke({1030, 701, std::string("a,Could not load.\nPlease retry.\r\\"), std::string("s")});
+    EXPECT_TRUE(
+        log.Contains("GameManager.CreateNew(1030, 701, \"a,Could not load.\\nPlease retry.\\r\\\\\", \"s\") "
+                     "build 1, call 2"));
 }
 
 TEST_F(SampleContentTest, TheGameAsksForTheReLoginPassesItIsTold) {

@@ -65,6 +65,136 @@ web_player)
   out=$(run --web --check)
   has "$out" "$entry"
   ;;
+fresh_keeps_user_files)
+  # --fresh empties only a folder the player made; anything else is refused before any change.
+  mkdir "$data/mine"
+  echo keep >"$data/mine/notes.txt"
+  echo keep >"$data/file"
+  for target in "$data/mine" "$data/file"; do
+    status=0
+    out=$(timeout 60 "$player" --data "$target" --fresh --no-view 2>&1) || status=$?
+    [ "$status" -eq 2 ] || fail "--fresh on $target: exit $status"
+    [ "$(grep -c '' <<<"$out")" -eq 1 ] || fail "not one line: $out"
+  done
+  [ "$(cat "$data/mine/notes.txt")" = keep ] && [ "$(cat "$data/file")" = keep ] || fail "a user's file changed"
+  # A folder the player made: a bad option leaves it whole, --fresh empties it.
+  made=$data/made
+  timeout 120 "$player" --data "$made" --no-view --check >/dev/null 2>&1 || fail "first run failed"
+  [ -f "$made/.dunmoss_player_data" ] || fail "no marker in the folder the player made"
+  if timeout 60 "$player" --data "$made" --fresh --input "x:esc" >/dev/null 2>&1; then fail "bad --input accepted"; fi
+  [ -f "$made/Version/Update.ver" ] || fail "a bad option emptied the folder"
+  out=$(timeout 120 "$player" --data "$made" --no-view --fresh --check 2>&1)
+  has "$out" "$download_started"
+  # A folder of the player's own files without a marker (made by hand) may be emptied too.
+  rm "$made/.dunmoss_player_data"
+  out=$(timeout 120 "$player" --data "$made" --no-view --fresh --check 2>&1)
+  has "$out" "$download_started"
+  ;;
+bad_values)
+  # Each bad value: exit 2 and one line naming the option.
+  while IFS='|' read -r args says; do
+    status=0
+    # shellcheck disable=SC2086
+    out=$(timeout 60 "$player" --data "$data/d" --no-view $args 2>&1) || status=$?
+    [ "$status" -eq 2 ] || fail "$args: exit $status: $out"
+    has "$out" "$says"
+    lacks "$out" "stod"
+    [ "$(grep -c '' <<<"$out")" -eq 1 ] || fail "$args: not one line: $out"
+  done <<'EOF2'
+--seconds abc|--seconds: "abc" is not a number of seconds
+--seconds 5x|--seconds: "5x"
+--seconds -1|--seconds: "-1"
+--seconds nan|--seconds: "nan"
+--seconds 1e400|--seconds: "1e400"
+--seconds 0|--seconds: "0"
+--record-gif abc|--record-gif: "abc"
+--record-gif 1e9|--record-gif: "1e9"
+--linger -2|--linger: "-2"
+--input 1e400:esc|--input: "1e400"
+--input nan:esc|--input: "nan"
+--input 3:jump|--input: "jump" is not a command
+--network wifi|--network: "wifi"
+--seconds|--seconds: a value must follow
+--server not-a-url|--server: "not-a-url" is not an http or https URL
+--server https://:443|--server: "https://:443"
+--web --server https://127.0.0.1:9|"launcher.web_data_url"
+--sdk-scenario /nonexistent/s.json|--sdk-scenario /nonexistent/s.json
+EOF2
+  [ ! -e "$data/d" ] || fail "a refused run made its data folder"
+  ;;
+bad_settings)
+  s=$data/settings.json
+  mkdir -p "$data/deep"
+  while IFS='|' read -r text says; do
+    printf '%s' "$text" >"$s"
+    status=0
+    out=$(timeout 60 "$player" --data "$data/d" --no-view --settings "$s" 2>&1) || status=$?
+    [ "$status" -eq 2 ] || fail "$text: exit $status"
+    has "$out" "$s"
+    has "$out" "$says"
+  done <<'EOF2'
+[1]|not a JSON object
+{"STR_CONF_URL": 5}|"STR_CONF_URL"
+{"STR_UPDATE_URL": "cdn/Res"}|"STR_UPDATE_URL"
+{"nimbra.endpoint_china": "http://api.example.cn"}|"nimbra.endpoint_china"
+{"client_services.pref_cipher_key": "0123"}|"client_services.pref_cipher_key"
+{"client_services.pref_cipher_iv": 1234567890123456}|"client_services.pref_cipher_iv"
+{"net.max_redirects": "ten"}|"net.max_redirects"
+{"game_code.ranges": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}|nested deeper
+EOF2
+  for f in "$data/missing.json" "$data/deep"; do
+    if out=$(timeout 60 "$player" --data "$data/d" --settings "$f" 2>&1); then fail "$f accepted"; fi
+    has "$out" "settings file $f"
+  done
+  # With --server the named files must be there.
+  echo '{"net.ca_bundle": "/nonexistent/ca.pem"}' >"$s"
+  status=0
+  out=$(timeout 60 "$player" --data "$data/d" --server https://127.0.0.1:9 --settings "$s" 2>&1) || status=$?
+  [ "$status" -eq 2 ] || fail "missing CA bundle: exit $status"
+  has "$out" '"net.ca_bundle"'
+  # An unknown key is a warning, and the run goes on.
+  echo '{"STR_UPDATE_UR": "https://x.example/Res"}' >"$s"
+  out=$(run --settings "$s" --check)
+  has "$out" 'warning: settings file '"$s"': unknown key "STR_UPDATE_UR"'
+  has "$out" "$entry"
+  ;;
+server_defaults)
+  # Without server settings, --server gives the packaging tool's layout under its URL.
+  out=$(run --server https://127.0.0.1:9/ --seconds 3)
+  has "$out" "https://127.0.0.1:9/clientCfg/700vivo"
+  lacks "$out" "no app package is set"
+  ;;
+quiet_success)
+  out=$(run --check)
+  lacks "$out" "[error]"
+  has "$out" 'Could not load the game resources.\nPlease check your network'
+  # No idle second after the entry point: the run ends within a few frames of it.
+  line=$(grep '^engine time: ' <<<"$out") || fail "no engine time"
+  awk '{ exit !($10 - $6 < 0.2) }' <<<"$line" || fail "ran on after the entry point: $line"
+  out=$(run --check --linger 0.5)
+  line=$(grep '^engine time: ' <<<"$out")
+  awk '{ exit !($10 - $6 >= 0.45) }' <<<"$line" || fail "--linger did not linger: $line"
+  # A data folder that cannot be written says so at the end.
+  echo x >"$data/plain"
+  out=$(timeout 120 "$player" --data "$data/plain/sub" --no-view --seconds 5 2>&1 || true)
+  has "$out" "data folder: cannot create $data/plain/sub"
+  ;;
+view_shows_stages)
+  out=$(timeout 120 "$player" --data "$data" --check 2>&1)
+  has "$out" 'Logo1  renderer  a=1.00  sprite=splash_publisher_logo'
+  has "$out" 'Logo2  renderer  a=0.'
+  has "$out" 'UI Root/LoadingTip  label  a=1.00  "Downloading update... 100.0%"'
+  has "$out" 'UI Root/LoadingTip  label  a=1.00  "Unpacking resources, please wait..."'
+  ;;
+record_gif)
+  run --check >/dev/null
+  start=$(date +%s)
+  out=$(run --record-gif 0.01)
+  has "$out" "GIF capture: nothing recorded"
+  [ $(($(date +%s) - start)) -lt 30 ] || fail "a capture shorter than one frame waited"
+  out=$(run --record-gif 0.5)
+  has "$out" "GIF capture: $data/GifCapture-"
+  ;;
 *)
   fail "unknown road"
   ;;
