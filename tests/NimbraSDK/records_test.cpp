@@ -234,6 +234,34 @@ TEST(RecordsFromJson, NestedRecordsAndMapsKeepTheirKinds) {
     EXPECT_TRUE(Serializable::FromJson<SetupOptions>("{}")->extra.is_object()) << "default kept";
 }
 
+// A map field nested `levels` deep in all (the record's own object included).
+std::string NestedSetupAnswer(size_t levels, bool strings_with_brackets = false) {
+    std::string open = R"({"thinking_data_super_properties":)", close = "}";
+    for (size_t i = 2; i < levels; ++i) {
+        open += strings_with_brackets ? R"({"[{\"":)" : R"({"a":)";
+        close += "}";
+    }
+    return open + "{}" + close;
+}
+
+TEST(RecordsFromJson, DeepNestingDoesNotRead) {
+    auto ok = Serializable::FromJson<SetupResult>(NestedSetupAnswer(512));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->analyticsSuperProperties.is_object());
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(Serializable::FromJson<SetupResult>(NestedSetupAnswer(512, true)));
+    for (size_t levels : {513, 100000}) {
+        SCOPED_TRACE(levels);
+        const std::string answer = NestedSetupAnswer(levels);
+        EXPECT_THROW(Serializable::FromJson<SetupResult>(answer), SerializationException);
+        engine::LogCapture log;
+        EXPECT_EQ(ResultFactory::CreateSuccessFromJson<SetupResult>(answer), nullptr);
+        EXPECT_EQ(log.Lines(engine::LogLevel::Error).size(), 1u);
+        EXPECT_THROW(ResultFactory::CreateFailFromJson<SetupResult>(std::string(levels, '[')),
+                     SerializationException);
+    }
+}
+
 TEST(ResultTest, SuccessFromJson) {
     auto r = ResultFactory::CreateSuccessFromJson<QuitResult>("null");
     ASSERT_TRUE(r);
