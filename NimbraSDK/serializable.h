@@ -12,6 +12,7 @@
 // Writing keeps that order and writes every field (nulls included, enumerations
 // as numbers); reading matches each key exactly first, then ignoring case.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -105,7 +106,10 @@ class ConversionError : public std::runtime_error {
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 std::string KindName(const nlohmann::ordered_json& v);
 [[noreturn]] void Fail(const nlohmann::ordered_json& v, std::string_view type);
+// Objects and arrays nested deeper than this do not read.
+inline constexpr size_t kMaxDepth = 512;
 // Parses a text the reader accepts; nullopt for an empty (or blank) text.
+// Throws ConversionError for a text nested deeper than kMaxDepth.
 std::optional<nlohmann::ordered_json> Parse(std::string_view json);
 
 template <typename R, typename M>

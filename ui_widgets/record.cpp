@@ -46,7 +46,9 @@ void Record::OnFileSaveProgress(Status& s, int /*id*/, float percent) {
 
 void Record::OnFileSaved(Status& s, int /*id*/, const std::string& filepath) {
     std::lock_guard lock(s.mutex);
-    s.m_LastFile = filepath;
+    // The recorder reports a write that failed with no path: the last good file stays.
+    s.m_LastSaveFailed = filepath.empty();
+    if (!filepath.empty()) s.m_LastFile = filepath;
     s.m_IsSaving = false;
 }
 
@@ -79,12 +81,13 @@ engine::Routine Record::Capture(ui::Ref<engine::Animator> anim) {
 void Record::OnGUI() {
     float progress;
     std::string last;
-    bool saving;
+    bool saving, failed;
     {
         std::lock_guard lock(status_->mutex);
         progress = status_->m_Progress;
         last = status_->m_LastFile;
         saving = status_->m_IsSaving;
+        failed = status_->m_LastSaveFailed;
     }
     using engine::GUILayout;
     GUILayout::BeginHorizontal();
@@ -100,6 +103,7 @@ void Record::OnGUI() {
         GUILayout::Label(std::string("Progress Report : ") + number + "%");
     }
     if (!last.empty()) GUILayout::Label("Last File Saved : " + last);
+    if (failed) GUILayout::Label("Last Save Failed : the GIF file could not be written");
     GUILayout::EndVertical();
     GUILayout::EndHorizontal();
 }

@@ -3,10 +3,11 @@
 // the GIF recorder on the same object. RecordStart waits until the animator
 // has settled in a state, records for that state's length and has the
 // recorder save the file; the status is shown as immediate-mode GUI labels.
+// A save that fails keeps the last good file shown and says it failed.
 //
 // Threads: the recorder calls the progress and saved handlers on its encoding
 // thread. They only store the progress, the last file and the saving flag,
-// which the main thread reads; those three sit behind one small lock (a text
+// which the main thread reads; those fields sit behind one small lock (a text
 // cannot be written in one indivisible step). The handlers hold that state
 // by shared ownership, so a save that ends after this component is gone
 // writes into nothing that was freed.
@@ -39,6 +40,8 @@ class Record : public engine::Component {
         float m_Progress = 0;
         std::string m_LastFile;
         bool m_IsSaving = false;
+        // The latest save could not be written (the recorder reported no path).
+        bool m_LastSaveFailed = false;
     };
     engine::Routine Capture(ui::Ref<engine::Animator> anim);
     void OnGUI();

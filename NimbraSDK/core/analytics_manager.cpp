@@ -15,7 +15,7 @@ void AnalyticsManager::Setup() {
     }
     analytics::Analytics::Init(*parameters->appId, *parameters->serverUrl);
     auto deviceId = Platform::Native::GetDeviceId();
-    analytics::Analytics::SetDistinctId(deviceId.value_or(""), *parameters->appId);
+    analytics::Analytics::SetDistinctId(deviceId, *parameters->appId);
     analytics::Analytics::SetSuperProperties(GetSuperProperties(), "");
     Log::I("Analytics initialised");
 }

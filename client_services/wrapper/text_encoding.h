@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 and UTF-16 conversions of the client services (the plugin's Java side
-// counts in UTF-16 code units). Invalid input becomes U+FFFD.
+// counts in UTF-16 code units). Invalid input becomes U+FFFD, one per maximal
+// invalid subpart of UTF-8 and per lone surrogate of UTF-16.
 #include <string>
 #include <string_view>
 

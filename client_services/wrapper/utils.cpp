@@ -15,37 +15,46 @@
 #include "text_encoding.h"
 
 namespace ThirdParty::Wrapper::ExtensionsDefs {
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+// UTF-8 to UTF-16. Each maximal subpart of an ill-formed sequence (the longest
+// start of a well-formed sequence, else one byte) becomes one U+FFFD, as the
+// Unicode standard recommends and the platform's decoder does.
 std::u16string ToUtf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0xFFFD;
-        size_t n = 1;
-        auto cont = [&](size_t k) {
-            return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        };
-        if (c < 0x80) {
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-            cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
-            n = 2;
-        } else if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-            uint32_t v = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
-            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-                cp = v;
-                n = 3;
-            }
-        } else if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-            uint32_t v = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
-                         (s[i + 3] & 0x3F);
-            if (v >= 0x10000 && v <= 0x10FFFF) {
-                cp = v;
-                n = 4;
-            }
+        // Continuation bytes still to come, and the range of the first of them
+        // (narrowed where it rules out overlong forms, surrogates and values past U+10FFFF).
+        size_t need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        uint32_t cp = c;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+            cp = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            cp = c & 0x0Fu;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            cp = c & 0x07u;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else if (c >= 0x80) {
+            need = 0;
+            cp = 0xFFFD;
         }
+        size_t n = 1;
+        for (; n <= need && i + n < s.size(); ++n) {
+            unsigned char b = static_cast<unsigned char>(s[i + n]);
+            if (b < lo || b > hi) break;
+            cp = (cp << 6) | (b & 0x3Fu);
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        if (n <= need) cp = 0xFFFD;  // cut short: the bytes read so far are one subpart
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

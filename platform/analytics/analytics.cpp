@@ -97,7 +97,7 @@ bool Analytics::IsInitialized() {
     return s.initialized;
 }
 
-void Analytics::SetDistinctId(const std::string& distinct_id, const std::string& instance) {
+void Analytics::SetDistinctId(const std::optional<std::string>& distinct_id, const std::string& instance) {
     auto& s = Sdk();
     std::lock_guard lock(s.mutex);
     if (auto* in = Find(s, instance)) in->distinct_id = distinct_id;

@@ -60,7 +60,9 @@ class Analytics {
     static void Init(const std::string& app_id, const std::string& server_url);
     static bool IsInitialized();
 
-    static void SetDistinctId(const std::string& distinct_id, const std::string& instance = "");
+    // A null id leaves the instance without one (as before any was set).
+    static void SetDistinctId(const std::optional<std::string>& distinct_id,
+                              const std::string& instance = "");
     // Nothing before Init, for an unknown instance, or when none was set.
     static std::optional<std::string> GetDistinctId(const std::string& instance = "");
 

@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <variant>
 
 #include "engine.h"
@@ -39,6 +37,9 @@ struct Store {
     long generation = 0;
     std::map<std::string, Value> entries;
     bool dirty = false;
+    // Why the file there could not be read, or empty: a file that was not read
+    // is never saved over, so what it holds survives this run.
+    std::string unread;
 };
 
 Store& S() {
@@ -99,47 +100,58 @@ float DecodeFloat(const json& j) {
     throw DamagedFile("a float value is malformed");
 }
 
-std::map<std::string, Value> ParseDocument(const std::string& text) {
+// One entry of the list; throws DamagedFile (or a JSON error) when it does not read.
+std::pair<std::string, Value> ParseEntry(const json& e) {
+    if (!e.is_object() || !e.contains("key") || !e.contains("type") || !e.contains("value") ||
+        !e["type"].is_string())
+        throw DamagedFile("an entry is malformed");
+    std::string key = DecodeText(e["key"]);
+    const std::string type = e["type"].get<std::string>();
+    const json& v = e["value"];
+    if (type == "int") {
+        if (!v.is_number_integer()) throw DamagedFile("an integer value is malformed");
+        // An unsigned value above the signed 64-bit range would wrap in get<int64_t>.
+        if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+            throw DamagedFile("an integer value is out of range");
+        auto n = v.get<int64_t>();
+        if (n < INT32_MIN || n > INT32_MAX) throw DamagedFile("an integer value is out of range");
+        return {std::move(key), static_cast<int32_t>(n)};
+    }
+    if (type == "float") return {std::move(key), DecodeFloat(v)};
+    if (type == "string") return {std::move(key), DecodeText(v)};
+    throw DamagedFile("an entry has an unknown type");
+}
+
+struct Document {
+    std::map<std::string, Value> entries;
+    size_t skipped = 0;
+    std::string first_skip_reason;
+};
+
+// A text that is not a preference file at all throws DamagedFile; an entry that
+// does not read is skipped and counted, the others kept.
+Document Parse(const std::string& text) {
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) throw DamagedFile("it is not JSON");
     if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat)
         throw DamagedFile("it is not a preference file");
     if (!doc.contains("version") || doc["version"] != kVersion) throw DamagedFile("its version is unknown");
     if (!doc.contains("entries") || !doc["entries"].is_array()) throw DamagedFile("it has no entry list");
-    std::map<std::string, Value> out;
+    Document out;
+    auto skip = [&out](const char* reason) {
+        if (out.skipped++ == 0) out.first_skip_reason = reason;
+    };
     for (const json& e : doc["entries"]) {
-        if (!e.is_object() || !e.contains("key") || !e.contains("type") || !e.contains("value") ||
-            !e["type"].is_string())
-            throw DamagedFile("an entry is malformed");
-        std::string key = DecodeText(e["key"]);
-        const std::string type = e["type"].get<std::string>();
-        const json& v = e["value"];
-        if (type == "int") {
-            if (!v.is_number_integer()) throw DamagedFile("an integer value is malformed");
-            // An unsigned value above the signed 64-bit range would wrap in get<int64_t>.
-            if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
-                throw DamagedFile("an integer value is out of range");
-            auto n = v.get<int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) throw DamagedFile("an integer value is out of range");
-            out[key] = static_cast<int32_t>(n);
-        } else if (type == "float") {
-            out[key] = DecodeFloat(v);
-        } else if (type == "string") {
-            out[key] = DecodeText(v);
-        } else {
-            throw DamagedFile("an entry has an unknown type");
+        try {
+            auto [key, value] = ParseEntry(e);
+            out.entries[std::move(key)] = std::move(value);
+        } catch (const DamagedFile& x) {
+            skip(x.what());
+        } catch (const json::exception&) {
+            skip("an entry has the wrong kind of value");
         }
     }
     return out;
-}
-
-// A document of the wrong shape is damaged too; no JSON error leaves the store.
-std::map<std::string, Value> Parse(const std::string& text) {
-    try {
-        return ParseDocument(text);
-    } catch (const json::exception&) {
-        throw DamagedFile("an entry has the wrong kind of value");
-    }
 }
 
 std::string Serialize(const std::map<std::string, Value>& entries) {
@@ -173,29 +185,69 @@ fs::path AsideName(const fs::path& file) {
     return aside;
 }
 
+// The whole file, or false with the system's reason (no free descriptors, a
+// read error): an I/O error says nothing about the file's content.
+bool ReadWhole(const fs::path& file, std::string& text, std::string& error) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buf[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ok = false;
+        }
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
 void LoadLocked(Store& s) {
     s.entries.clear();
     s.dirty = false;
+    s.unread.clear();
     if (s.folder.empty()) return;
     fs::path file = s.folder / PlayerPrefs::kFileName;
     std::error_code ec;
-    if (!fs::exists(file, ec)) return;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        if (!in.good() && !in.eof()) throw DamagedFile("it could not be read");
-        s.entries = Parse(text.str());
-    } catch (const DamagedFile& e) {
-        // The reason only: the file's content may hold values that must not reach a log.
-        fs::path aside = AsideName(file);
-        fs::rename(file, aside, ec);
-        Debug::LogWarning("PlayerPrefs: the preference file " + file.string() + " is damaged (" + e.what() +
-                          "); moved to " +
-                          (ec ? std::string("nowhere (") + ec.message() + ")" : aside.string()) +
-                          ", starting with no preferences");
-        s.entries.clear();
+    bool there = fs::exists(file, ec);
+    std::string text, error;
+    if (ec)
+        error = ec.message();
+    else if (!there)
+        return;
+    if (!ec && ReadWhole(file, text, error)) {
+        try {
+            Document doc = Parse(text);
+            s.entries = std::move(doc.entries);
+            if (doc.skipped)
+                Debug::LogWarning("PlayerPrefs: " + std::to_string(doc.skipped) +
+                                  " entries of the preference file " + file.string() +
+                                  " do not read and were skipped (" + doc.first_skip_reason +
+                                  "); the others are kept");
+            return;
+        } catch (const DamagedFile& e) {
+            // The reason only: the file's content may hold values that must not reach a log.
+            fs::path aside = AsideName(file);
+            fs::rename(file, aside, ec);
+            Debug::LogWarning("PlayerPrefs: the preference file " + file.string() + " is damaged (" +
+                              e.what() + "); moved to " +
+                              (ec ? std::string("nowhere (") + ec.message() + ")" : aside.string()) +
+                              ", starting with no preferences");
+            if (ec) s.unread = "it is damaged and could not be moved aside";
+            return;
+        }
     }
+    s.unread = error;
+    Debug::LogWarning("PlayerPrefs: the preference file " + file.string() + " could not be read (" + error +
+                      "); it is kept, and this run's changes stay in memory");
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -243,6 +295,11 @@ bool WriteAtomically(const fs::path& file, const std::string& data, std::string&
 
 void SaveLocked(Store& s) {
     if (!s.dirty || s.folder.empty()) return;
+    if (!s.unread.empty()) {
+        Debug::LogWarning("PlayerPrefs: not saving to " + (s.folder / PlayerPrefs::kFileName).string() +
+                          ": the file there was not read (" + s.unread + "); the changes stay in memory");
+        return;
+    }
     std::string error;
     std::error_code ec;
     fs::create_directories(s.folder, ec);
@@ -348,6 +405,7 @@ void PlayerPrefs::Unload() {
     s.folder.clear();
     s.entries.clear();
     s.dirty = false;
+    s.unread.clear();
     ++s.generation;
 }
 

@@ -7,8 +7,12 @@
 // Changes stay in memory until Save, or until the engine quits, which saves
 // too. Saving writes a temporary file, flushes it to disk and renames it over
 // the old one, so a crash leaves either the old or the new file. A file that
-// does not read is moved aside ("playerprefs.json.damaged", numbered when that
-// exists) with a warning, and the store starts empty.
+// is not a preference file at all (not JSON, another format or version) is
+// moved aside ("playerprefs.json.damaged", numbered when that exists) with a
+// warning, and the store starts empty; an entry that does not read is skipped
+// with a warning and the others kept. A file that could not be read (an I/O
+// error, no free descriptors) is kept and never saved over: the store starts
+// empty, and this run's changes stay in memory, each refused save warned of.
 //
 // Without an engine, or with an engine that has no persistent data folder, the
 // store lives in memory only. Main thread only (locked anyway).

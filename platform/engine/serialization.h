@@ -120,6 +120,18 @@ struct Reader {
     throw SerializationError("value of " + where + " is not " + want);
 }
 
+// Whether an integer value fits T: a number outside T's range is refused rather than wrapped.
+template <typename T>
+bool FitsIn(const nlohmann::ordered_json& j) {
+    if (j.is_number_unsigned())
+        return j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+    if constexpr (std::is_signed_v<T>)
+        return j.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+               j.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max());
+    else
+        return j.get<int64_t>() >= 0;
+}
+
 template <typename T>
 void Read(const nlohmann::ordered_json& j, T& value, const std::string& where) {
     if constexpr (Storable<T>) {
@@ -139,23 +151,16 @@ void Read(const nlohmann::ordered_json& j, T& value, const std::string& where) {
         }
         value = std::move(out);
     } else if constexpr (std::is_enum_v<T>) {
+        using U = std::underlying_type_t<T>;
         if (!j.is_number_integer()) Mismatch(where, "an integer");
-        value = static_cast<T>(j.get<std::underlying_type_t<T>>());
+        if (!FitsIn<U>(j)) Mismatch(where, "an integer in range");
+        value = static_cast<T>(j.get<U>());
     } else if constexpr (std::is_same_v<T, bool>) {
         if (!j.is_boolean()) Mismatch(where, "a boolean");
         value = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         if (!j.is_number_integer()) Mismatch(where, "an integer");
-        // A number outside T's range is refused rather than wrapped.
-        bool fits;
-        if (j.is_number_unsigned())
-            fits = j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
-        else if constexpr (std::is_signed_v<T>)
-            fits = j.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
-                   j.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max());
-        else
-            fits = j.get<int64_t>() >= 0;
-        if (!fits) Mismatch(where, "an integer in range");
+        if (!FitsIn<T>(j)) Mismatch(where, "an integer in range");
         value = j.get<T>();
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) Mismatch(where, "a number");

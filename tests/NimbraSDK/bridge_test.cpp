@@ -346,16 +346,50 @@ TEST_F(BridgeTest, AnswerWithoutReceiverIsDroppedWithAWarning) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "NimbraSDKAndroidBridge"));
 }
 
-TEST_F(BridgeTest, EveryAnswerHandlerIsRegistered) {
-    auto* receiver = engine_->Find("NimbraSDKAndroidBridge")->GetComponent<Platform::NativeAndroid>();
-    int n = 0;
+TEST_F(BridgeTest, EveryAnswerReachesItsHandler) {
+    // Each of the 22 answers, sent by name as the Android side sends it, reaches
+    // the handler of its own operation and kind: a success as a success, a
+    // failure with the code it carried.
+    std::vector<std::string> heard;
+    auto hear = [&heard](std::string op) {
+        return [&heard, op](auto r) {
+            if (!r)
+                heard.push_back(op + " no result");
+            else if (r->IsSuccess())
+                heard.push_back(op + (r->Data() ? " Succeed" : " Succeed without data"));
+            else
+                heard.push_back(op + " Failed " + r->Error()->Code().value_or("null"));
+        };
+    };
+    sdk_->Merge(Json::parse(R"({"answers":{"Setup":{"none":true},"Login":{"none":true},"Logout":{"none":true},
+        "Purchase":{"none":true},"PreloadAd":{"none":true},"ShowAd":{"none":true},"Share":{"none":true},
+        "UpdateGame":{"none":true},"GetDownloadUrl":{"none":true},"Quit":{"none":true}}})"));
+    Platform::Native::Setup(SetupOptions(), hear("Setup"));
+    NimbraSDK::Login(hear("Login"));
+    NimbraSDK::Logout(hear("Logout"));
+    NimbraSDK::Purchase(PurchaseOptions(), hear("Purchase"));
+    NimbraSDK::PreloadAd(PreloadAdOptions(), hear("PreloadAd"));
+    NimbraSDK::ShowAd(ShowAdOptions(), hear("ShowAd"));
+    NimbraSDK::OnKickOut(hear("KickOut"));
+    NimbraSDK::Share(SystemShareOptions(), hear("Share"));
+    NimbraSDK::UpdateGame(hear("UpdateGame"));
+    NimbraSDK::GetDownloadUrl(hear("GetDownloadUrl"));
+    NimbraSDK::Quit(hear("Quit"));
+    engine_->Step(1.0 / 60);
+    ASSERT_TRUE(heard.empty());
+
+    engine::LogCapture log;
+    std::vector<std::string> expected;
     for (const char* op : {"Setup", "Login", "Logout", "Purchase", "PreloadAd", "ShowAd", "KickOut", "Share",
-                           "UpdateGame", "GetDownloadUrl", "Quit"})
-        for (const char* kind : {"Succeed", "Failed"}) {
-            EXPECT_TRUE(receiver->HasMessage(std::string("_") + op + kind)) << op << kind;
-            ++n;
-        }
-    EXPECT_EQ(n, 22);
+                           "UpdateGame", "GetDownloadUrl", "Quit"}) {
+        Answer(std::string("_") + op + "Succeed", "{}");
+        expected.push_back(std::string(op) + " Succeed");
+        Answer(std::string("_") + op + "Failed", std::string(R"({"error":"E_)") + op + R"("})");
+        expected.push_back(std::string(op) + " Failed E_" + op);
+    }
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(log.Lines(engine::LogLevel::Warning).empty()) << "every answer had a receiver and a handler";
+    EXPECT_TRUE(log.Lines(engine::LogLevel::Error).empty());
 }
 
 TEST_F(BridgeTest, EveryOperationGoesToItsOwnSlot) {

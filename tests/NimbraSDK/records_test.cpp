@@ -234,6 +234,34 @@ TEST(RecordsFromJson, NestedRecordsAndMapsKeepTheirKinds) {
     EXPECT_TRUE(Serializable::FromJson<SetupOptions>("{}")->extra.is_object()) << "default kept";
 }
 
+// A map field nested `levels` deep in all (the record's own object included).
+std::string NestedSetupAnswer(size_t levels, bool strings_with_brackets = false) {
+    std::string open = R"({"thinking_data_super_properties":)", close = "}";
+    for (size_t i = 2; i < levels; ++i) {
+        open += strings_with_brackets ? R"({"[{\"":)" : R"({"a":)";
+        close += "}";
+    }
+    return open + "{}" + close;
+}
+
+TEST(RecordsFromJson, DeepNestingDoesNotRead) {
+    auto ok = Serializable::FromJson<SetupResult>(NestedSetupAnswer(512));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->analyticsSuperProperties.is_object());
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(Serializable::FromJson<SetupResult>(NestedSetupAnswer(512, true)));
+    for (size_t levels : {513, 100000}) {
+        SCOPED_TRACE(levels);
+        const std::string answer = NestedSetupAnswer(levels);
+        EXPECT_THROW(Serializable::FromJson<SetupResult>(answer), SerializationException);
+        engine::LogCapture log;
+        EXPECT_EQ(ResultFactory::CreateSuccessFromJson<SetupResult>(answer), nullptr);
+        EXPECT_EQ(log.Lines(engine::LogLevel::Error).size(), 1u);
+        EXPECT_THROW(ResultFactory::CreateFailFromJson<SetupResult>(std::string(levels, '[')),
+                     SerializationException);
+    }
+}
+
 TEST(ResultTest, SuccessFromJson) {
     auto r = ResultFactory::CreateSuccessFromJson<QuitResult>("null");
     ASSERT_TRUE(r);
@@ -273,6 +301,21 @@ TEST(ResultTest, FailureEntryMasksTheIdentityToken) {
         {R"({"loginInfo":{"IdentityToken":"tok.secr)", R"({"loginInfo":{"IdentityToken":"<redacted>")"},
         // an escaped quote inside the token
         {R"({"loginInfo":{"identityToken":"a\"b"}} x)", R"({"loginInfo":{"identityToken":"<redacted>"}} x)"},
+        // the key written with an escape, which the reader takes as identityToken
+        {R"({"loginInfo":{"identity\u0054oken":"tok.secret"},)",
+         R"({"loginInfo":{"identity\u0054oken":"<redacted>"},)"},
+        // values of other kinds
+        {R"({"loginInfo":{"identityToken":  123456789012}},)",
+         R"({"loginInfo":{"identityToken":  "<redacted>"}},)"},
+        {R"({"loginInfo":{"identityToken":["secr",{"x":"]secr"}],"nimbraId":"7"}} x)",
+         R"({"loginInfo":{"identityToken":"<redacted>","nimbraId":"7"}} x)"},
+        {R"({"loginInfo":{"identityToken":{"a":"}secr","b":[1]}}})",
+         R"({"loginInfo":{"identityToken":"<redacted>"}})"},
+        // cut off right after a backslash inside the token
+        {R"({"loginInfo":{"identityToken":"secr\)", R"({"loginInfo":{"identityToken":"<redacted>")"},
+        // a value that reads like the key is no key
+        {R"({"loginInfo":{"nimbraId":"identityToken","x":"keep"},)",
+         R"({"loginInfo":{"nimbraId":"identityToken","x":"keep"},)"},
     };
     for (const auto& c : cases) {
         engine::LogCapture log;
@@ -284,6 +327,30 @@ TEST(ResultTest, FailureEntryMasksTheIdentityToken) {
             << errors[0];
         EXPECT_EQ(errors[0].find("secr"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[0].find(R"(a\"b)"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find("1234567"), std::string::npos) << errors[0];
+    }
+}
+
+TEST(ResultTest, FailureEntryMasksAVeryLongIdentityToken) {
+    const std::string token(1 << 20, 't');
+    const std::string escaped = [] {
+        std::string s;
+        for (int i = 0; i < (1 << 19); ++i) s += "\\\"";
+        return s;
+    }();
+    const std::string answers[] = {
+        R"({"loginInfo":{"nimbraId":"42","identityToken":")" + token + R"("}} trailing)",
+        R"({"loginInfo":{"identityToken":")" + token,  // cut inside the token
+        R"({"loginInfo":{"identityToken":")" + escaped + R"("},)",
+        R"({"loginInfo":{"identityToken":)" + std::string(1 << 20, '[') + "1",
+    };
+    for (const auto& answer : answers) {
+        engine::LogCapture log;
+        EXPECT_EQ(ResultFactory::CreateSuccessFromJson<LoginResult>(answer), nullptr);
+        auto errors = log.Lines(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(R"("identityToken":"<redacted>")"), std::string::npos);
+        EXPECT_LT(errors[0].size(), 1000u) << "the token's text stays out of the entry";
     }
 }
 

@@ -165,6 +165,16 @@ TEST_F(SetupTest, AnalyticsStartsWithDistinctIdAndSuperProperties) {
     EXPECT_EQ(extra.dump(), R"({"thinking_data_distinct_id":"sim-device-0001"})");
 }
 
+TEST_F(SetupTest, ANullDeviceIdIsANullDistinctId) {
+    sdk_->SetValue("deviceId", nullptr);
+    Core::AnalyticsManager::Setup();
+    ASSERT_TRUE(analytics::Analytics::IsInitialized());
+    EXPECT_EQ(analytics::Analytics::GetDistinctId(), std::nullopt);
+    AnyMap extra = AnyMap::object();
+    Core::AnalyticsManager::PutExtraWithDistinctId(extra);
+    EXPECT_EQ(extra.dump(), R"({"thinking_data_distinct_id":null})");
+}
+
 TEST_F(SetupTest, AnalyticsAbortsWithoutAppIdOrReceiverUrl) {
     for (Json changes : {Json{{"thinking_data_receiver_url", ""}}, Json{{"thinking_data_app_id", nullptr}}}) {
         analytics::Analytics::Reset();

@@ -74,6 +74,9 @@ TEST_F(PreferencesTest, EncryptedStringsRoundTrip) {
     std::string empty = BaseUtil::EncryptStr(std::string());
     EXPECT_EQ(empty.size(), 24u);  // one block of padding
     EXPECT_EQ(empty.substr(22), "==");
+    // A stored value that decrypts to bytes that are not UTF-8: one U+FFFD per maximal invalid subpart.
+    EXPECT_EQ(BaseUtil::DecryptStr(BaseUtil::EncryptStr(std::string("a\xE1\x80\xF0\x9F\x98z\xC0\xAF"))),
+              "a\uFFFD\uFFFDz\uFFFD\uFFFD");
     // One IV for every value: equal texts give equal stored values.
     EXPECT_EQ(BaseUtil::EncryptStr(std::string("same")), BaseUtil::EncryptStr(std::string("same")));
 }

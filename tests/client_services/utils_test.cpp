@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "client_services/wrapper/text_encoding.h"
 #include "engine/log.h"
 
 using namespace ThirdParty::Wrapper::ExtensionsDefs;
@@ -50,6 +51,36 @@ TEST(UnPackageParam, CountsUtf16CodeUnitsNotBytes) {
     // A length that cuts a surrogate pair leaves replacement characters, not broken UTF-8:
     // the low half then starts the next length field, which does not parse (length 0).
     EXPECT_EQ(Utils::UnPackageParam("02" + Field("😀", 1) + "001x"), (TextList{"\uFFFD", ""}));
+}
+
+TEST(UnPackageParam, InvalidUtf8GivesOneReplacementPerMaximalSubpart) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string decoded;
+    } cases[] = {
+        {"truncated three-byte sequence", "\xE1\x80", "\uFFFD"},
+        {"truncated four-byte sequence", "\xF0\x9F\x98", "\uFFFD"},
+        {"truncated, then a valid one", "\xE1\x80\xE2\x82\xAC", "\uFFFD\u20AC"},
+        {"overlong lead E0", "\xE0\x80\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"overlong two-byte form", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"bytes that start nothing",
+         "\xFF\x80"
+         "a",
+         "\uFFFD\uFFFDa"},
+        {"lead cut by the next lead", "\xF1\x80\x80\xE1\x80\xC2", "\uFFFD\uFFFD\uFFFD"},
+        {"valid edges", "\xED\x9F\xBF\xF4\x8F\xBF\xBF", "\uD7FF\U0010FFFF"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValidUtf8(c.bytes), c.decoded);
+        // The packed length counts the decoded UTF-16 units.
+        const int units = static_cast<int>(ToUtf16(c.decoded).size());
+        EXPECT_EQ(Utils::UnPackageParam("02" + Field(c.bytes, units) + Field("z", 1)),
+                  (TextList{c.decoded, "z"}));
+    }
 }
 
 TEST(TypedGetters, BoolIsFalseOnlyForNullEmptyAndZero) {

@@ -161,9 +161,11 @@ TEST(JsonSerializer, MissingKeysKeepValuesAndErrorsReachTheCaller) {
     EXPECT_THROW(JsonSerializer::FromJsonOverwrite(R"({"n":"one"})", o), SerializationError);
     // Numbers outside the field's range are refused, not wrapped.
     for (const char* json : {R"({"n":4294967297})", R"({"n":-2147483649})", R"({"n":18446744073709551615})",
-                             R"({"numbers":[1,2147483648]})"}) {
+                             R"({"numbers":[1,2147483648]})", R"({"mode":4294967297})",
+                             R"({"mode":-4294967294})", R"({"mode":18446744073709551617})"}) {
         EXPECT_THROW(JsonSerializer::FromJsonOverwrite(json, o), SerializationError) << json;
         EXPECT_EQ(o.n, 1) << json;
+        EXPECT_EQ(o.mode, Mode::A) << json;
     }
     JsonSerializer::FromJsonOverwrite(R"({"numbers":[-2147483648,2147483647]})", o);
     EXPECT_EQ(o.numbers, (std::vector<int>{INT32_MIN, INT32_MAX}));

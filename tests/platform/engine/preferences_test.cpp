@@ -1,13 +1,18 @@
 #include "engine/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -132,17 +137,10 @@ TEST_F(PrefsTest, ADamagedFileIsMovedAsideWithAWarningAndTheStoreStartsEmpty) {
         {"truncated", R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","va)"},
         {"not json", "secret-cipher-text=="},
         {"other json", R"({"a":1})"},
-        {"bad entry",
-         R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","value":"x"}]})"},
-        {"int out of range",
-         R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","value":4294967296}]})"},
-        {"int past the signed 64-bit range",
-         R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":"int","value":18446744073709551615}]})"},
         {"format not a text", R"({"format":1,"version":1,"entries":[]})"},
         {"version not a number", R"({"format":"dunmoss-prefs","version":"1","entries":[]})"},
         {"version that wraps to 1", R"({"format":"dunmoss-prefs","version":4294967297,"entries":[]})"},
-        {"entry type not a text",
-         R"({"format":"dunmoss-prefs","version":1,"entries":[{"key":"a","type":1,"value":1}]})"},
+        {"no entry list", R"({"format":"dunmoss-prefs","version":1,"entries":{"a":1}})"},
         {"not an object", "[1,2]"},
     };
     for (auto& c : cases) {
@@ -167,6 +165,93 @@ TEST_F(PrefsTest, ADamagedFileIsMovedAsideWithAWarningAndTheStoreStartsEmpty) {
         Restart();
         EXPECT_EQ(PlayerPrefs::GetInt("b", 0), 5);
     }
+}
+
+TEST_F(PrefsTest, AnEntryThatDoesNotReadIsSkippedAndTheOthersKept) {
+    const std::string good = R"({"key":"dunmossaccountid","type":"string","value":"kept"})";
+    const std::string bad_entries[] = {
+        R"({"key":"a","type":"int","value":"x"})",
+        R"({"key":"a","type":"int","value":4294967296})",
+        R"({"key":"a","type":"int","value":18446744073709551615})",
+        R"({"key":"a","type":1,"value":1})",
+        R"({"key":"a","type":"bool","value":true})",
+        R"({"key":{"hex":"zz"},"type":"int","value":1})",
+        R"({"key":"a","type":"float","value":"secret"})",
+        R"({"key":["a"],"type":"int","value":1})",
+        R"("a")",
+    };
+    for (const auto& bad : bad_entries) {
+        SCOPED_TRACE(bad);
+        Restart();
+        for (auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        const std::string content = R"({"format":"dunmoss-prefs","version":1,"entries":[)" + bad + "," +
+                                    good + R"(,{"key":"n","type":"int","value":3}]})";
+        WriteFile(File(), content);
+        LogCapture log;
+        PlayerPrefs::Unload();
+        EXPECT_EQ(PlayerPrefs::GetString("dunmossaccountid", ""), "kept");
+        EXPECT_EQ(PlayerPrefs::GetInt("n", 0), 3);
+        EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+        auto warnings = log.Lines(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("skipped"), std::string::npos) << warnings[0];
+        EXPECT_EQ(warnings[0].find("secret"), std::string::npos);
+        EXPECT_EQ(ReadFile(File()), content) << "read, not moved aside";
+        EXPECT_FALSE(fs::exists(dir_ / (std::string(PlayerPrefs::kFileName) + ".damaged")));
+    }
+}
+
+// Fills every free descriptor (under a lowered limit) while alive.
+class NoFreeDescriptors {
+  public:
+    NoFreeDescriptors() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit low = saved_;
+        low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fds_.push_back(fd);
+    }
+    ~NoFreeDescriptors() {
+        for (int fd : fds_) ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+  private:
+    rlimit saved_{};
+    std::vector<int> fds_;
+};
+
+TEST_F(PrefsTest, AFileThatCouldNotBeOpenedIsKeptAndNeverSavedOver) {
+    PlayerPrefs::SetString("dunmossaccountid", "account");
+    PlayerPrefs::SetInt("languageIndex", 2);
+    PlayerPrefs::Save();
+    const std::string saved = ReadFile(File());
+    Restart();
+
+    LogCapture log;
+    {
+        NoFreeDescriptors full;
+        EXPECT_FALSE(PlayerPrefs::HasKey("dunmossaccountid"));  // the store starts empty
+    }
+    auto warnings = log.Lines(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("could not be read"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0].find("damaged"), std::string::npos) << warnings[0];
+
+    // This run's changes stay in memory; neither Save nor the quit writes over the file.
+    PlayerPrefs::SetInt("languageIndex", 5);
+    EXPECT_EQ(PlayerPrefs::GetInt("languageIndex", 0), 5);
+    PlayerPrefs::Save();
+    engine_->Quit();
+    warnings = log.Lines(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[1].find("not saving"), std::string::npos) << warnings[1];
+    EXPECT_EQ(ReadFile(File()), saved);
+    for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path(), File());
+
+    Restart();
+    EXPECT_EQ(PlayerPrefs::GetString("dunmossaccountid", ""), "account");
+    EXPECT_EQ(PlayerPrefs::GetInt("languageIndex", 0), 2);
 }
 
 TEST_F(PrefsTest, ASecondDamagedFileDoesNotOverwriteTheFirst) {

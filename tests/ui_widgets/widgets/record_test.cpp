@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/animator.h"
 #include "engine/engine.h"
@@ -52,6 +53,17 @@ class RecordTest : public ::testing::Test {
         for (auto& f : fs::directory_iterator(dir_))
             if (f.path().extension() == ".gif") out.push_back(f.path());
         return out;
+    }
+
+    // One whole capture of the animator's current state, up to the end of its save on the worker.
+    void Capture() {
+        record_->RecordStart(anim_);
+        for (int i = 0; i < 400 && (record_->RunningRoutineCount() > 0 ||
+                                    recorder_->State() == gif::RecorderState::PreProcessing);
+             ++i)
+            Frame();
+        recorder_->WaitForSaves();
+        Frame();
     }
 
     fs::path dir_;
@@ -170,4 +182,31 @@ TEST_F(RecordTest, ASaveThatEndsAfterTheComponentIsGoneIsHarmless) {
     record_->gameObject().DestroyComponent(*record_);
     recorder_->WaitForSaves();
     EXPECT_EQ(Gifs().size(), 1u);
+}
+
+TEST_F(RecordTest, AFailedWriteKeepsTheLastGoodFileAndSaysSo) {
+    const std::string press = "Press [SPACE] to export the buffered frames to a gif file.";
+    const std::string failed = "Last Save Failed : the GIF file could not be written";
+    anim_->Play("Jump");
+    Capture();
+    auto gifs = Gifs();
+    ASSERT_EQ(gifs.size(), 1u);
+    const std::string good = "Last File Saved : " + gifs[0].string();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{press, "Recorder State : Paused", good}));
+
+    // The encoding thread cannot write: the save folder is a plain file.
+    std::ofstream(dir_ / "blocked") << "x";
+    recorder_->SaveFolder = dir_ / "blocked";
+    Capture();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{press, "Recorder State : Paused", good, failed}));
+
+    // The next good save clears the failure and a new capture may start.
+    recorder_->SaveFolder = dir_;
+    Capture();
+    gifs = Gifs();
+    ASSERT_EQ(gifs.size(), 2u);
+    auto labels = Labels();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_NE(labels[2], good);
+    EXPECT_EQ(labels[2].rfind("Last File Saved : " + dir_.string() + "/GifCapture-", 0), 0u) << labels[2];
 }
