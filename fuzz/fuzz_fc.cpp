@@ -99,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (path.starts_with("Version/") && what[0] != 'd' && what[0] != 'f')
                 Fail("an unpack made a link or a special file");
     }
+    fs::remove_all(root);
     return 0;
 }

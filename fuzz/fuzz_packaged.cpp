@@ -36,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const packaged::PackageError&) {
     }
     AppFileReader::ResetForTesting();
+    std::filesystem::remove(file);
     return 0;
 }

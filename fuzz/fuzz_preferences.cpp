@@ -51,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlayerPrefs::Unload();
     if (PlayerPrefs::GetInt("fuzz", 0) != 1) __builtin_trap();  // a saved change must read back
     PlayerPrefs::Unload();
+    std::filesystem::remove_all(h.dir);
     return 0;
 }

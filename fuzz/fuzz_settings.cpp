@@ -35,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)codeformat::ScrambleParams::FromSettings();
     s.Reset();
+    std::filesystem::remove(file);
     return 0;
 }

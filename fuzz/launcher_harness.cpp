@@ -52,7 +52,11 @@ LauncherHarness::LauncherHarness() {
     // The UI layer's own statics are made by the first scene; the engine must
     // go before them at exit, so its end is registered after them.
     engine_->LoadScene(launcher::kLauncherScene);
-    std::atexit([] { Instance().engine_.reset(); });
+    std::atexit([] {
+        Instance().engine_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(Instance().data_, ec);
+    });
 }
 
 ready& LauncherHarness::Fresh() {
