@@ -125,6 +125,9 @@ run_one() {
 }
 export -f run_one
 export ROOT BUILD_DIR WORK FUZZ_SECONDS
+# The harnesses' temporary files (a data folder, a package...) stay in the work folder.
+mkdir -p "$WORK/tmp"
+export TMPDIR="$WORK/tmp"
 
 set +e
 printf '%s\n' "${targets[@]}" | xargs -P "$FUZZ_JOBS" -I{} bash -c 'run_one {}' | tee "$WORK/results.txt"
