@@ -117,13 +117,17 @@ const Type* Module::FindType(std::string_view name) const {
     return nullptr;
 }
 
-const Module& Loader::LoadFromBytes(std::span<const std::uint8_t> image) {
+void Loader::CheckImage(std::span<const std::uint8_t> image) {
     static constexpr std::uint8_t kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
     if (image.size() < 64 || !std::equal(kElfMagic, kElfMagic + 4, image.begin()))
         throw LoadError("code module: not a module image (no ELF header)");
     // The system's loader trusts the headers and crashes on damage: it only sees checked images.
-    if (std::string why = CheckImage(image); !why.empty())
+    if (std::string why = codeload::CheckImage(image); !why.empty())
         throw LoadError("code module: damaged image: " + why);
+}
+
+const Module& Loader::LoadFromBytes(std::span<const std::uint8_t> image) {
+    CheckImage(image);
 
     int fd = ::memfd_create("codeload-module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw LoadError(std::string("code module: memfd_create: ") + std::strerror(errno));

@@ -92,6 +92,9 @@ class Loader {
     // Loads a module from its image. LoadError when the bytes are no module;
     // nothing stays loaded then. The module lives until the process ends.
     static const Module& LoadFromBytes(std::span<const std::uint8_t> image);
+    // The check LoadFromBytes makes before the dynamic loader sees the image:
+    // LoadError naming what is wrong. Loads nothing, runs none of its code.
+    static void CheckImage(std::span<const std::uint8_t> image);
 
     // Every module loaded so far, in load order.
     static std::vector<const Module*> LoadedModules();

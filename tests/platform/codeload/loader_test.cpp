@@ -140,6 +140,11 @@ TEST_F(LoaderTest, BytesThatAreNoModuleFailCleanly) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_THROW(Loader::LoadFromBytes(cases[i]), LoadError) << "case " << i;
     EXPECT_EQ(Loader::LoadedModules().size(), before);
+    // The check alone refuses the damaged images and passes a whole one, loading nothing.
+    for (std::size_t i : {0, 1, 2, 3, 4, 5})
+        EXPECT_THROW(Loader::CheckImage(cases[i]), LoadError) << "case " << i;
+    EXPECT_NO_THROW(Loader::CheckImage(alpha_));
+    EXPECT_EQ(Loader::LoadedModules().size(), before);
 }
 
 TEST_F(LoaderTest, ARejectedImageNeverStandsInForALaterOne) {

@@ -1,0 +1,13 @@
+// The launcher's reader of the client configuration answer.
+#include "launcher_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto& h = fuzzing::LauncherHarness::Instance();
+    readyTestAccess r(h.Fresh());
+    try {
+        r.OnLoadConfSuccess(fuzzing::LauncherHarness::AsBytes(data, size));
+    } catch (const std::exception&) {
+        // The engine's boundary logs what a stage raises; not a crash.
+    }
+    return 0;
+}
