@@ -109,6 +109,7 @@ class Engine {
     // until pred is true, the app quits or max_seconds of real time passed. Returns pred().
     bool RunUntil(const std::function<bool()>& pred, double max_seconds);
     bool InFrame() const { return in_frame_; }
+    double FixedFrameSeconds() const { return config_.fixed_frame_seconds; }
 
     double Time() const { return time_; }
     double UnscaledTime() const { return unscaled_time_; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace files {
@@ -42,10 +43,14 @@ class Fd {
     int fd_;
 };
 
+// Larger writes make the kernel take a large page-cache folio per call, fresh
+// memory to fault in and clear: 1 MiB writes ran at a fifth of the speed of 64 KiB.
+constexpr std::size_t kMaxWrite = 64 * 1024;
+
 void WriteAll(int fd, const fs::path& path, std::span<const std::uint8_t> data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        ssize_t n = ::write(fd, data.data() + done, std::min(kMaxWrite, data.size() - done));
         if (n < 0) {
             if (errno == EINTR) continue;
             Fail("Cannot write", path, errno);

@@ -20,9 +20,13 @@ constexpr long long kDefaultMaxBodyBytes = 16LL * 1024 * 1024;
 constexpr long long kDefaultMaxRedirects = 10;
 constexpr double kDefaultConnectTimeout = 20;
 constexpr double kDefaultStallTimeout = 60;
-// Between frames the service stops reading once this much streamed data waits
-// for the main thread; the sockets' own buffers then hold the rest.
-constexpr size_t kMaxBufferedBetweenFrames = 64u * 1024 * 1024;
+// Never less than this much room for a streamed body, so that one write of
+// libcurl always fits however small the fragments are.
+constexpr size_t kMinStreamBuffer = 4 * CURL_MAX_WRITE_SIZE;
+// Share of a frame that the service may spend inside the frame moving data that
+// keeps arriving: a fast stream fills its fragments in a fraction of a frame.
+constexpr double kFramePumpShare = 0.75;
+constexpr int kFramePumpPatienceMs = 1;
 
 std::vector<HttpService*>& Services() {
     static std::vector<HttpService*> services;
@@ -144,11 +148,17 @@ struct Transfer {
     int status = 0;
     std::string reason;
     HttpHeaders headers;
-    bool in_body = false;      // the final response's body has started
-    bool stream_body = false;  // that body goes to the streaming handler
-    std::vector<std::uint8_t> body;
-    size_t stream_offset = 0;  // bytes of body already handed over
-    std::int64_t streamed = 0;
+    bool in_body = false;            // the final response's body has started
+    bool stream_body = false;        // that body goes to the streaming handler
+    std::vector<std::uint8_t> body;  // a body kept in memory
+    // A streamed body passes through one ring of a few fragments, made once and
+    // reused: fragments start at multiples of the fragment size, so none wraps.
+    // When it is full the transfer is paused until the next frame hands it over.
+    std::vector<std::uint8_t> ring;
+    std::uint64_t ring_in = 0;   // bytes received into the ring
+    std::uint64_t ring_out = 0;  // bytes handed over
+    bool paused = false;
+    std::uint64_t received = 0;  // body bytes taken from libcurl
     bool over_cap = false;
     char errbuf[CURL_ERROR_SIZE] = {};
 
@@ -169,7 +179,29 @@ struct Transfer {
         if (request_headers) curl_slist_free_all(request_headers);
     }
 
-    size_t Pending() const { return stream_body ? body.size() - stream_offset : 0; }
+    size_t Pending() const { return static_cast<size_t>(ring_in - ring_out); }
+
+    size_t RingSize() const {
+        size_t fragments = std::max(HttpService::kStreamFragmentsHeld,
+                                    (kMinStreamBuffer + fragment_size - 1) / fragment_size);
+        return fragments * fragment_size;
+    }
+
+    // False when the ring has no room for the whole piece (libcurl then keeps it).
+    bool TakeStreamed(const std::uint8_t* data, size_t len) {
+        if (ring.empty()) ring.resize(RingSize());
+        if (len > ring.size() - Pending()) {
+            if (Pending() > 0) return false;
+            // A piece larger than the whole ring: grow it, in whole fragments.
+            ring.resize((len + fragment_size - 1) / fragment_size * fragment_size);
+        }
+        size_t at = static_cast<size_t>(ring_in % ring.size());
+        size_t first = std::min(len, ring.size() - at);
+        std::copy_n(data, first, ring.data() + at);
+        std::copy_n(data + first, len - first, ring.data());
+        ring_in += len;
+        return true;
+    }
 
     static size_t OnHeader(char* buffer, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -204,12 +236,20 @@ struct Transfer {
             t->in_body = true;
             t->stream_body = t->streaming && ((t->status >= 200 && t->status <= 299) || t->status == 304);
         }
-        if (!t->stream_body && t->body.size() + len > t->max_body) {
-            t->over_cap = true;
-            return 0;  // ends the transfer with a write error
+        auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        if (t->stream_body) {
+            if (!t->TakeStreamed(bytes, len)) {
+                t->paused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+        } else {
+            if (t->body.size() + len > t->max_body) {
+                t->over_cap = true;
+                return 0;  // ends the transfer with a write error
+            }
+            t->body.insert(t->body.end(), bytes, bytes + len);
         }
-        t->body.insert(t->body.end(), reinterpret_cast<std::uint8_t*>(data),
-                       reinterpret_cast<std::uint8_t*>(data) + len);
+        t->received += len;
         return len;
     }
 
@@ -243,14 +283,21 @@ struct HttpService::Impl {
         return std::any_of(active.begin(), active.end(), [](auto& t) { return t->in_multi; });
     }
 
-    size_t Buffered() const {
-        size_t n = 0;
-        for (auto& t : active) n += t->Pending();
+    // In the multi and not paused: libcurl reads its socket.
+    bool AnyReading() const {
+        return std::any_of(active.begin(), active.end(), [](auto& t) { return t->in_multi && !t->paused; });
+    }
+
+    std::uint64_t Received() const {
+        std::uint64_t n = 0;
+        for (auto& t : active) n += t->received;
         return n;
     }
 
-    void Perform() {
-        if (!AnyInMulti()) return;
+    // Moves the transfers on; returns the body bytes that arrived.
+    std::uint64_t Perform() {
+        if (!AnyInMulti()) return 0;
+        const std::uint64_t before = Received();
         int running = 0;
         curl_multi_perform(multi, &running);
         int queued = 0;
@@ -266,6 +313,7 @@ struct HttpService::Impl {
                 t->result = result;
             }
         }
+        return Received() - before;
     }
 
     void Stop(Transfer& t) {
@@ -382,12 +430,10 @@ void HttpService::Impl::DeliverHttp(const std::shared_ptr<Transfer>& t) {
             engine::Engine::Guard([&] { r.on_headers_(r, r.response_); }, "HTTP headers callback");
     }
     if (t->stream_body) {
-        while (!t->aborted && t->stream_offset < t->body.size() &&
-               (t->body.size() - t->stream_offset >= t->fragment_size || t->done)) {
-            size_t n = std::min(t->fragment_size, t->body.size() - t->stream_offset);
-            const std::uint8_t* p = t->body.data() + t->stream_offset;
-            t->stream_offset += n;
-            t->streamed += static_cast<std::int64_t>(n);
+        while (!t->aborted && t->Pending() > 0 && (t->Pending() >= t->fragment_size || t->done)) {
+            size_t n = std::min(t->fragment_size, t->Pending());
+            const std::uint8_t* p = t->ring.data() + t->ring_out % t->ring.size();
+            t->ring_out += n;
             bool consumed = false;
             if (r.on_streaming_)
                 engine::Engine::Guard([&] { consumed = r.on_streaming_(r, r.response_, p, n); },
@@ -402,14 +448,14 @@ void HttpService::Impl::DeliverHttp(const std::shared_ptr<Transfer>& t) {
                 t->failure = "the streaming data handler refused a fragment";
             }
         }
-        // Keep only what is still to be handed over.
-        if (t->stream_offset > 0) {
-            t->body.erase(t->body.begin(), t->body.begin() + static_cast<std::ptrdiff_t>(t->stream_offset));
-            t->stream_offset = 0;
+        if (t->paused && t->in_multi) {
+            // libcurl hands the piece it kept back at once, into the room made above.
+            t->paused = false;
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
         }
     }
     if (!t->aborted && t->in_body) {
-        std::int64_t downloaded = t->stream_body ? t->streamed : static_cast<std::int64_t>(t->body.size());
+        std::int64_t downloaded = static_cast<std::int64_t>(t->stream_body ? t->ring_out : t->body.size());
         std::int64_t length = t->ContentLength();
         if (downloaded != t->reported_downloaded || length != t->reported_length) {
             t->reported_downloaded = downloaded;
@@ -522,8 +568,22 @@ HttpService* HttpService::Current() {
 }
 
 void HttpService::OnFrame() {
+    using clock = std::chrono::steady_clock;
+    const auto until =
+        clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(
+                           kFramePumpShare * impl_->engine->FixedFrameSeconds()));
     impl_->Perform();
     impl_->Deliver();
+    // While data keeps arriving, go on reading and handing it over for a part of
+    // the frame; between frames a paused stream waits for the next one.
+    while (impl_->AnyReading() && clock::now() < until) {
+        if (impl_->Perform() == 0) {
+            // A socket read empty is often refilled within a moment; a slow link is not waited for.
+            curl_multi_poll(impl_->multi, nullptr, 0, kFramePumpPatienceMs, nullptr);
+            if (impl_->Perform() == 0) break;
+        }
+        impl_->Deliver();
+    }
 }
 
 void HttpService::WaitForActivity(double max_seconds) {
@@ -533,7 +593,7 @@ void HttpService::WaitForActivity(double max_seconds) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) break;
-        if (!impl_->AnyInMulti() || impl_->Buffered() > kMaxBufferedBetweenFrames) {
+        if (!impl_->AnyReading()) {
             std::this_thread::sleep_until(deadline);
             break;
         }
@@ -548,6 +608,18 @@ bool HttpService::Busy() const {
 
 std::size_t HttpService::ActiveCount() const {
     return impl_->active.size();
+}
+
+std::size_t HttpService::StreamBufferedBytes() const {
+    std::size_t n = 0;
+    for (auto& t : impl_->active) n += t->Pending();
+    return n;
+}
+
+std::size_t HttpService::StreamBufferCapacity() const {
+    std::size_t n = 0;
+    for (auto& t : impl_->active) n += t->ring.capacity();
+    return n;
 }
 
 // ---- HttpRequest ----

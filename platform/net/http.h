@@ -8,7 +8,11 @@
 // frame, under the engine's error boundary (an exception escaping a callback is
 // logged and the engine goes on). Between frames the engine's real-time loop lets
 // the service wait on the transfers' sockets and keep reading, so a download is
-// not held to one read per frame. No thread is started.
+// not held to one read per frame; inside a frame it goes on reading and handing
+// fragments over, for up to three quarters of a frame, while data keeps arriving. A streamed
+// body passes through a ring of kStreamFragmentsHeld fragments made once per
+// request: when the ring is full the transfer pauses (the socket holds the rest)
+// until the next frame has handed the fragments over. No thread is started.
 //
 // Two clients:
 //  - HttpRequest, the streaming client: GET with response headers, download
@@ -240,6 +244,13 @@ class HttpService final : public engine::FrameService {
     bool Busy() const override;
     // Requests sent and not yet called back.
     std::size_t ActiveCount() const;
+
+    // Fragments a streaming request holds at most (at least 64 KiB in all).
+    static constexpr std::size_t kStreamFragmentsHeld = 4;
+    // Streamed bytes received and not yet handed over, and the memory held for
+    // them, over all requests.
+    std::size_t StreamBufferedBytes() const;
+    std::size_t StreamBufferCapacity() const;
 
   private:
     friend class HttpRequest;

@@ -278,6 +278,52 @@ TEST_F(HttpTest, StreamingDeliversFragmentsInOrderWithProgress) {
     std::filesystem::remove_all(dir);
 }
 
+// A fast loopback server fills a frame's wait with far more than a few
+// fragments: the stream must pause instead of gathering it, and lose nothing.
+TEST_F(HttpTest, StreamingHoldsAtMostAFewFragmentsBetweenFrames) {
+    struct Case {
+        std::size_t fragment;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {1024 * 1024, 40 * 1024 * 1024 + 5}, {64 * 1024 + 1, 8 * 1024 * 1024}, {1000, 3 * 1024 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        const std::string content = RandomBytes(c.size, static_cast<unsigned>(c.fragment));
+        server_.SetContent("/pkg.bin", content);
+        const std::size_t bound =
+            std::max(HttpService::kStreamFragmentsHeld * c.fragment, 64 * 1024 + c.fragment);
+        std::string received;
+        std::size_t odd_fragments = 0;  // shorter than the fragment size
+        bool finished = false, success = false;
+        auto req = HttpRequest::Create(Url("/pkg.bin"), [&](HttpRequest&, const HttpResponse* resp) {
+            finished = true;
+            success = resp && resp->IsSuccess();
+        });
+        req->SetStreamFragmentSize(c.fragment);
+        req->SetOnStreamingData([&](HttpRequest&, const HttpResponse&, const std::uint8_t* p, std::size_t n) {
+            if (n != c.fragment) ++odd_fragments;
+            received.append(reinterpret_cast<const char*>(p), n);
+            return true;
+        });
+        req->Send();
+        std::size_t most_buffered = 0, most_held = 0;
+        for (int frame = 0; !finished && frame < 3000; ++frame) {
+            http_.WaitForActivity(1.0 / 60);
+            most_buffered = std::max(most_buffered, http_.StreamBufferedBytes());
+            most_held = std::max(most_held, http_.StreamBufferCapacity());
+            engine_.Step(1.0 / 60);
+        }
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(success);
+        EXPECT_LE(most_buffered, bound);
+        EXPECT_LE(most_held, bound);
+        EXPECT_GT(most_buffered, 0u);
+        EXPECT_LE(odd_fragments, 1u);
+        EXPECT_TRUE(received == content);
+    }
+}
+
 TEST_F(HttpTest, StreamingHandlerThatRefusesOrThrowsAbortsTheRequest) {
     server_.SetContent("/pkg.bin", RandomBytes(3 * 1024 * 1024, 3));
     for (bool do_throw : {false, true}) {
