@@ -121,6 +121,10 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
     std::vector<int> load_ph;
     for (std::size_t i = 0; i < l.ph.size(); ++i)
         if (l.ph[i].p_type == PT_LOAD) load_ph.push_back(static_cast<int>(i));
+    Elf64_Phdr code{};
+    for (const auto& p : l.loads)
+        if (p.p_flags & PF_X) code = p;
+    const std::uint64_t data_vaddr = l.loads.back().p_vaddr;  // writable, not code
     auto dyn_val = [&](Elf64_Sxword tag) { return l.dyn_off.at(tag) + offsetof(Elf64_Dyn, d_un); };
     auto dyn_tag = [&](Elf64_Sxword tag) { return l.dyn_off.at(tag) + offsetof(Elf64_Dyn, d_tag); };
     const std::uint64_t rela0 = l.FileOf(l.dyn.at(DT_RELA));
@@ -173,7 +177,8 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
          "no dynamic section"},
         {"segments out of order",
          [&](Bytes& b) {
-             Put<std::uint64_t>(b, l.PhOff(load_ph[data_ph]) + offsetof(Elf64_Phdr, p_vaddr), 0x1d30);
+             Put<std::uint64_t>(b, l.PhOff(load_ph[data_ph]) + offsetof(Elf64_Phdr, p_vaddr),
+                                code.p_vaddr + l.loads.back().p_offset % 4096);
          },
          "overlap"},
         {"segment alignment",
@@ -191,7 +196,8 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
          "out of range"},
         {"relro outside",
          [&](Bytes& b) {
-             Put<std::uint64_t>(b, l.PhOff(l.PhIndex(PT_GNU_RELRO)) + offsetof(Elf64_Phdr, p_vaddr), 0x1000);
+             Put<std::uint64_t>(b, l.PhOff(l.PhIndex(PT_GNU_RELRO)) + offsetof(Elf64_Phdr, p_vaddr),
+                                code.p_vaddr);
          },
          "writable"},
         {"note size", [&](Bytes& b) { Put<std::uint32_t>(b, l.ph[l.PhIndex(PT_NOTE)].p_offset, 0x10000); },
@@ -237,7 +243,7 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
          "not RELA"},
         {"PLT relocations outside", [&](Bytes& b) { Put(b, dyn_val(DT_JMPREL), huge); }, "PLT relocations"},
         {"relocation into the code",
-         [&](Bytes& b) { Put<std::uint64_t>(b, rela0 + offsetof(Elf64_Rela, r_offset), 0x1000); },
+         [&](Bytes& b) { Put<std::uint64_t>(b, rela0 + offsetof(Elf64_Rela, r_offset), code.p_vaddr); },
          "outside writable memory"},
         {"relocation past the image",
          [&](Bytes& b) { Put<std::uint64_t>(b, rela0 + offsetof(Elf64_Rela, r_offset), huge); },
@@ -263,9 +269,12 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
          },
          "never relocated"},
         {"fini array entry",
-         [&](Bytes& b) { Put<std::int64_t>(b, fini_reloc + offsetof(Elf64_Rela, r_addend), 0x7d30); },
+         [&](Bytes& b) {
+             Put<std::int64_t>(b, fini_reloc + offsetof(Elf64_Rela, r_addend),
+                               static_cast<std::int64_t>(data_vaddr));
+         },
          "points outside the code"},
-        {"init function", [&](Bytes& b) { Put<std::uint64_t>(b, dyn_val(DT_INIT), 0x7000); },
+        {"init function", [&](Bytes& b) { Put<std::uint64_t>(b, dyn_val(DT_INIT), data_vaddr); },
          "init function"},
         {"fini function", [&](Bytes& b) { Put<std::uint64_t>(b, dyn_val(DT_FINI), huge); }, "fini function"},
         {"init array without its size",
