@@ -31,3 +31,10 @@ run "$BUILD_DIR/bench/net/net_download_bench" "$MIB"
 
 echo "== Summary"
 grep -E '^(package download|unpack,|  ratio|player peak|  difference)' "$out"
+
+# The wrap list: a frame's cost against the item count, and whether every list
+# moved as far as the smallest (its own exit status says; the figures stand anyway).
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target wrap_list_bench >/dev/null
+echo
+echo "== $BUILD_DIR/bench/ui_widgets/wrap_list_bench"
+"$BUILD_DIR/bench/ui_widgets/wrap_list_bench" </dev/null || echo "wrap list: a check failed (above)"

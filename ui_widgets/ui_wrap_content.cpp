@@ -12,6 +12,14 @@ int UIWrapContent::ActiveChildCount() const {
     int n = 0;
     for (auto& c : mChildren)
         if (GameObject* go = c.get())
+            if (go->activeSelf()) ++n;
+    return n;
+}
+
+int UIWrapContent::ListCellCount() const {
+    int n = 0;
+    for (auto& c : mChildren)
+        if (GameObject* go = c.get())
             if (go->activeSelf() || rangeHidden_.count(go)) ++n;
     return n;
 }
@@ -85,7 +93,7 @@ void UIWrapContent::JudgeDragEnable(int _plusFactor) {
         return;
     }
     float extent = mHorizontal ? panel->width() : panel->height();
-    if (extent >= static_cast<float>(_plusFactor + itemSize * ActiveChildCount())) {
+    if (extent >= static_cast<float>(_plusFactor + itemSize * ListCellCount())) {
         // Fits: a list that overflowed once keeps scrolling until its count changes or it is enabled again.
         if (dragEnable_old) return;
         sv->ResetPosition();
@@ -292,7 +300,10 @@ void UIWrapContent::UpdateItem(GameObject* item, int index) {
     if (!item || !onInitializeItem) return;
     const Vector3& p = item->localPosition;
     int r = PositionIndex(mHorizontal ? p.x : p.y);
-    if (r < 0 || r > maxIndex) {
+    // Below position 0 a vertical list is past its last item; a horizontal one
+    // shows the places down to a minIndex the game set below 0.
+    const int lowest = mHorizontal ? std::min(0, minIndex) : 0;
+    if (r < lowest || r > maxIndex) {
         // No item belongs to this place: hide the cell rather than ask for one past the data.
         if (item->activeSelf()) {
             item->SetActive(false);

@@ -10,8 +10,10 @@
 // SetDivideItem and SetDivideIndex, StartScroll; later SetMaxIndex and
 // StartScroll again when the data changes.
 //
-// The fill callback is only ever asked for items 0 to maxIndex; a cell whose
-// place lies outside the data is hidden until a wrap brings it back.
+// The fill callback is only ever asked for items 0 to maxIndex (and, on a
+// horizontal list whose minIndex the game set below 0, for the places from
+// minIndex on); a cell whose place lies outside the data is hidden until a
+// wrap brings it back.
 #include <functional>
 #include <set>
 #include <vector>
@@ -37,7 +39,7 @@ class UIWrapContent : public engine::Component, public ui::WrapList {
     // The scroll view's position at the end of the list; (0, 0) = not given.
     Vector2Int mDiff_SpringPanel;
 
-    // Cells that are active (cells hidden for lying outside the data count too).
+    // Cells whose object is itself active.
     int ActiveChildCount() const;
     void InitScroll();
     ui::ScrollView* GetScrollView() const { return mScroll.get(); }
@@ -62,7 +64,7 @@ class UIWrapContent : public engine::Component, public ui::WrapList {
     virtual void WrapContent();
 
     int WrapItemSize() const override { return itemSize; }
-    int WrapActiveChildCount() const override { return ActiveChildCount(); }
+    int WrapActiveChildCount() const override { return ListCellCount(); }
 
     // Read access for the game's screens and tests.
     int DivideIndex() const { return divideIndex; }
@@ -88,6 +90,10 @@ class UIWrapContent : public engine::Component, public ui::WrapList {
     std::vector<ui::ObjRef> mChildren;
 
   private:
+    // The active cells and those hidden for lying outside the data: what the
+    // list and its scroll view measure the content by, so that hiding a cell
+    // past the data does not stop the list from scrolling back to it.
+    int ListCellCount() const;
     int PositionIndex(float coordinate) const;
     engine::Vector3 Axis() const { return mHorizontal ? engine::Vector3{1, 0, 0} : engine::Vector3{0, 1, 0}; }
     void Place(engine::GameObject& cell, const engine::Vector3& pos);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <utility>
 
 #include "engine/engine.h"
 #include "ui/ui.h"
@@ -137,9 +139,9 @@ TEST_F(WrapScene, StartNearTheEndHidesCellsPastTheData) {
     }
     int active = 0;
     for (auto* c : cells) active += c->activeSelf() ? 1 : 0;
-    EXPECT_EQ(active, 4);                    // items 6 to 9
-    EXPECT_EQ(list->ActiveChildCount(), 6);  // the hidden cells still count as list cells
-    EXPECT_TRUE(sv->shouldMoveVertically());
+    EXPECT_EQ(active, 4);                     // items 6 to 9
+    EXPECT_EQ(list->ActiveChildCount(), 4);   // the hidden cells are not active...
+    EXPECT_TRUE(sv->shouldMoveVertically());  // ...but still count as content, so the list scrolls back
     // Scrolling back up brings the hidden cells back with real items.
     Scroll(-400);
     for (auto* c : cells) EXPECT_TRUE(c->activeSelf()) << c->name();
@@ -301,6 +303,135 @@ TEST_F(HorizontalScene, HorizontalListGrowsToTheRight) {
     std::set<int> items;
     for (int k = 0; k < 6; ++k) items.insert(Shown(k));
     EXPECT_EQ(*items.rbegin(), 9);
+}
+
+TEST_F(HorizontalScene, NegativeMinIndexPlacesAndFillsCellsDownToIt) {
+    list->InitScroll();
+    list->minIndex = -2;
+    list->SetMaxIndex(10);
+    list->StartScroll(false, 0, false);
+    for (int i = 0; i < 8; ++i) sv->MoveRelative({50, 0, 0});  // towards the left of item 0
+    std::map<float, int> itemAt;
+    for (int k = 0; k < 6; ++k)
+        if (cells[static_cast<size_t>(k)]->activeSelf()) itemAt[X(k)] = Shown(k);
+    EXPECT_EQ(itemAt, (std::map<float, int>{{-200, -2}, {-100, -1}, {0, 0}, {100, 1}, {200, 2}, {300, 3}}));
+    for (int i : asked) EXPECT_GE(i, -2);
+}
+
+TEST_F(WrapScene, NegativeMinIndexOnAVerticalListPlacesCellsPastTheLastItemHidden) {
+    list->InitScroll();
+    list->minIndex = -2;
+    list->SetMaxIndex(10);
+    list->StartScroll(false, 0, false);
+    Scroll(1200);
+    std::set<float> hiddenAt;
+    for (int k = 0; k < 6; ++k)
+        if (!cells[static_cast<size_t>(k)]->activeSelf()) hiddenAt.insert(Y(k));
+    EXPECT_EQ(hiddenAt, (std::set<float>{-200, -100}));
+    for (int i : asked) EXPECT_LE(i, 9);
+    for (int k = 0; k < 6; ++k) EXPECT_GE(Y(k), -200) << k;
+}
+
+TEST_F(WrapScene, PositiveMinIndexStopsTheWrapAboveIt) {
+    list->InitScroll();
+    list->minIndex = 3;
+    list->SetMaxIndex(10);
+    list->StartScroll(false, 0, false);
+    Scroll(1200);
+    for (int k = 0; k < 6; ++k) EXPECT_GE(Y(k), 300) << k;
+    for (int i : asked) EXPECT_LE(i, 6);  // item maxIndex - 3 is the last a cell reaches
+}
+
+namespace {
+
+// The start target and the recorded start position of one StartScroll.
+struct StartCase {
+    const char* name;
+    ui::ScrollView::Movement movement;
+    bool centring;
+    bool centrePivot;
+    bool oldHorizontal;
+    int items;
+    int startIndex;
+    float target;    // the view's position on the axis after the start
+    float recorded;  // the start position handed to the scroll view's wrap mode
+};
+
+}  // namespace
+
+TEST(WrapStart, TargetAndRecordedStartByCase) {
+    using M = ui::ScrollView::Movement;
+    const StartCase cases[] = {
+        // centring: the view stays enabled even when the content fits, so the start index counts
+        {"centring, vertical, fits", M::Vertical, true, false, true, 4, 1, -100, -150},
+        {"centring, vertical", M::Vertical, true, false, true, 10, 3, -500, -750},
+        {"centring, horizontal", M::Horizontal, true, false, true, 10, 0, 750, 750},
+        {"centring, horizontal, from item 2", M::Horizontal, true, false, true, 10, 2, 500, 750},
+        // horizontal, centre pivot and the active cells narrower than the panel
+        {"horizontal, fits", M::Horizontal, false, true, true, 3, 0, -100, -100},
+        {"horizontal, centre pivot but overflowing", M::Horizontal, false, true, true, 10, 0, -150, -150},
+        {"horizontal, old formula, from item 2", M::Horizontal, false, false, true, 10, 2, -400, -150},
+        {"horizontal, new formula, long row", M::Horizontal, false, false, false, 10, 0, 750, 750},
+        {"horizontal, new formula, long row, from item 2", M::Horizontal, false, false, false, 10, 2, 500,
+         750},
+        {"horizontal, new formula, short row", M::Horizontal, false, false, false, 4, 0, -150, -150},
+        // a vertical list that fits is disabled, so its start index is ignored
+        {"vertical, fits", M::Vertical, false, false, true, 4, 2, -150, -150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Scene : WrapScene {
+            explicit Scene(M m) : WrapScene(6, m) {}
+            void TestBody() override {}
+        } scene(c.movement);
+        if (c.centring) {
+            auto& centreGo = scene.engine.CreateObject("Centre");
+            centreGo.SetActive(false);  // present, but never recentres the view itself
+            scene.sv->centerOnChild = &centreGo.AddComponent<ui::CenterOnChild>();
+        }
+        if (c.centrePivot) scene.sv->contentPivot = ui::Pivot::Center;
+        scene.list->InitScroll();
+        scene.list->SetCalculate_Old(c.oldHorizontal);
+        scene.list->SetMaxIndex(c.items);
+        scene.list->StartScroll(false, c.startIndex, false);
+        const bool horizontal = c.movement == M::Horizontal;
+        const Vector3 at = scene.panelGo->localPosition;
+        EXPECT_FLOAT_EQ(horizontal ? at.x : at.y, c.target);
+        const Vector3 start = scene.sv->WrapContent_InitPos();
+        EXPECT_FLOAT_EQ(horizontal ? start.x : start.y, c.recorded);
+    }
+}
+
+TEST_F(WrapScene, UpdateItemAllRefillsEveryCellInListOrder) {
+    list->InitScroll();
+    list->SetMaxIndex(10);
+    list->StartScroll(false, 0, false);
+    Scroll(130);
+    std::vector<std::pair<int, int>> filled;  // (wrapIndex, realIndex)
+    list->onInitializeItem = [&filled](GameObject&, int wrapIndex, int realIndex) {
+        filled.emplace_back(wrapIndex, realIndex);
+    };
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 0; k < 6; ++k) expected.emplace_back(k, Shown(k));
+    std::vector<float> ys;
+    for (int k = 0; k < 6; ++k) ys.push_back(Y(k));
+    list->UpdateItemAll();
+    EXPECT_EQ(filled, expected);
+    for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(Y(k), ys[static_cast<size_t>(k)]);  // nothing moved
+}
+
+TEST_F(WrapScene, CullContentFollowsTheItemCountAtEachWrapPass) {
+    list->InitScroll();
+    list->cullContent = false;
+    list->SetMaxIndex(10);
+    EXPECT_FALSE(list->cullContent);  // set by a wrap pass, not by the count
+    list->StartScroll(false, 0, false);
+    EXPECT_TRUE(list->cullContent);  // 9 >= 6 cells
+    for (auto [items, cull] : {std::pair{6, false}, {7, true}, {2, false}}) {
+        list->SetMaxIndex(items);
+        list->WrapContent();
+        EXPECT_EQ(list->cullContent, cull) << items;
+    }
 }
 
 // ---- the scroll view's wrap mode ----
