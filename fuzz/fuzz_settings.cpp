@@ -1,5 +1,5 @@
-// The settings file: any text either loads or is reported and leaves the
-// defaults; the readers of typed values then answer for every key they know.
+// The settings file: any text either loads or is refused with a SettingsError
+// that leaves the defaults; the readers of typed values then answer for every key.
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     auto& s = settings::Settings::Instance();
     s.Reset();
-    (void)s.Load(file);
+    try {
+        (void)s.Load(file);
+    } catch (const settings::SettingsError&) {
+    }
     for (const char* key : {"STR_CONF_URL", "STR_UPDATE_URL", "client_services.pref_cipher_key",
                             "game_code.key", "game_code.ranges", "packaged.app_package"}) {
         (void)s.Has(key);
