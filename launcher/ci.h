@@ -92,6 +92,9 @@ class CI : public engine::Component {
     // (negative: failure). A missing library or entry raises std::runtime_error.
     static int32_t TOOLUnCompress(const std::optional<std::string>& strSrcFile,
                                   const std::optional<std::string>& strDestDire);
+    // Removes what a killed unpack left beside the folder (an unpacker without
+    // that entry has nothing to clear); false when some of it stays. A missing library raises.
+    static bool TOOLClearLeftovers(const std::string& strDestDire);
     // Reachable through a local-area network (Wi-Fi or cable).
     static bool IsWIFI();
 

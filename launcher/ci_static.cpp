@@ -15,9 +15,10 @@
 namespace {
 
 using UnCompressFn = int32_t (*)(const char*, const char*);
+using ClearFn = int32_t (*)(const char*);
 
-// Resolved on the first call that succeeds; lives as long as the process.
-UnCompressFn g_uncompress = nullptr;
+// Opened on the first call that succeeds; lives as long as the process.
+void* g_fc = nullptr;
 
 std::string TypeName(const std::type_info& t) {
     int status = 0;
@@ -26,23 +27,24 @@ std::string TypeName(const std::type_info& t) {
     return status == 0 && name ? std::string(name.get()) : std::string(t.name());
 }
 
-UnCompressFn ResolveUnCompress() {
-    if (g_uncompress) return g_uncompress;
+void* OpenFc() {
+    if (g_fc) return g_fc;
     std::string lib = settings::Settings::Instance().GetString("launcher.fc_library", "libfc.so");
-    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
+    g_fc = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_fc) {
         const char* err = dlerror();
         throw std::runtime_error("Unable to load native library 'fc' (" + lib +
                                  "): " + (err ? err : "unknown"));
     }
-    void* sym = dlsym(handle, "TOOLUnCompress");
-    if (!sym) {
-        dlclose(handle);
+    return g_fc;
+}
+
+UnCompressFn ResolveUnCompress() {
+    void* sym = dlsym(OpenFc(), "TOOLUnCompress");
+    if (!sym)
         throw std::runtime_error(
             "Unable to find an entry point named 'TOOLUnCompress' in native library 'fc'");
-    }
-    g_uncompress = reinterpret_cast<UnCompressFn>(sym);
-    return g_uncompress;
+    return reinterpret_cast<UnCompressFn>(sym);
 }
 
 }  // namespace
@@ -116,6 +118,12 @@ int32_t CI::TOOLUnCompress(const std::optional<std::string>& strSrcFile,
     // Zero-terminated copies, freed on return; none passes a null pointer.
     std::optional<std::string> src = strSrcFile, dest = strDestDire;
     return fn(src ? src->c_str() : nullptr, dest ? dest->c_str() : nullptr);
+}
+
+bool CI::TOOLClearLeftovers(const std::string& strDestDire) {
+    // Optional: an unpacker without it leaves nothing behind to clear.
+    auto fn = reinterpret_cast<ClearFn>(dlsym(OpenFc(), "TOOLClearLeftovers"));
+    return !fn || fn(strDestDire.c_str()) >= 0;
 }
 
 bool CI::IsWIFI() {

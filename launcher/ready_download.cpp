@@ -234,6 +234,13 @@ void ready::ClearUpdateLeftovers() {
     } catch (const std::exception& e) {
         CI::LogError(std::string("ClearUpdateLeftovers ") + e.what());
     }
+    // A run killed inside the unpack leaves the unpacker's own trees beside "/Version".
+    try {
+        if (!CI::TOOLClearLeftovers(version))
+            CI::LogWarning("ClearUpdateLeftovers: the unpacker's leftovers could not all be removed");
+    } catch (const std::exception& e) {
+        CI::LogWarning(std::string("ClearUpdateLeftovers ") + e.what());
+    }
 }
 
 void ready::OnNewVersionPointDownSync(int64_t nDownSize, int64_t nAllSize) {

@@ -473,7 +473,37 @@ int Run(const char* package, const char* dest_folder) {
     return code;
 }
 
+// Only the leftovers of earlier runs beside the destination; the destination
+// itself is not touched and need not exist.
+int Clear(const char* dest_folder) {
+    if (!dest_folder || !*dest_folder) return FC_ERR_ARGUMENT;
+    try {
+        fs::path d = fs::path(dest_folder).lexically_normal();
+        if (d.has_filename() == false && d.has_parent_path()) d = d.parent_path();
+        d = fs::weakly_canonical(d);
+        if (d == d.root_path()) return FC_ERR_ARGUMENT;
+        Fd parent(::open(d.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!parent) return FC_OK;  // no folder, no leftovers
+        ClearLeftovers(parent.get(), "." + d.filename().string() + ".unpacking");
+        return FC_OK;
+    } catch (const Failure& f) {
+        Report(f);
+        return f.code;
+    } catch (const std::exception& e) {
+        Report({FC_ERR_WRITE, e.what()});
+        return FC_ERR_WRITE;
+    }
+}
+
 }  // namespace
+
+extern "C" int TOOLClearLeftovers(const char* dest_folder) {
+    try {
+        return Clear(dest_folder);
+    } catch (...) {
+        return FC_ERR_INTERNAL;
+    }
+}
 
 extern "C" int TOOLUnCompress(const char* package_path, const char* dest_folder) {
     try {

@@ -13,7 +13,7 @@
 // tree is removed. So a package that fails, or a process killed at any moment,
 // leaves either the whole old version or the whole new one. What a killed run
 // leaves beside the destination (a half-built tree, the swapped-out old tree)
-// is removed by the next call. Blocks the calling thread until done.
+// is removed by the next call (or by TOOLClearLeftovers). Blocks the calling thread until done.
 //
 // Tests only: the environment variable DUNMOSS_FC_FAULT="ACTION:POINT[:N]"
 // makes a run fail (ACTION "fail") or kill itself with SIGKILL ("kill") at one
@@ -39,6 +39,12 @@ enum {
 
 // Returns FC_OK (0) on success, a negative FC_ERR_* code on failure.
 __attribute__((visibility("default"))) int TOOLUnCompress(const char* package_path, const char* dest_folder);
+
+// Removes what killed runs left beside dest_folder (the half-built tree, the
+// swapped-out old tree), so their disk space comes back at start and not only
+// at the next update. Leaves the destination alone. FC_OK, or a negative code
+// when something could not be removed (it then stays for the next call).
+__attribute__((visibility("default"))) int TOOLClearLeftovers(const char* dest_folder);
 
 #ifdef __cplusplus
 }

@@ -223,6 +223,15 @@ TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
                             "<Root><AppName><I id=\"1000\" name=\"pkg.zip\" size=\"5\"/></AppName></Root>");
          },
          true, "ClearUpdateLeftovers removes the file"},
+        {"the unpacker's trees of a run killed after its swap, nothing to update",
+         [](LauncherDownload& t) {
+             for (const char* tree : {".Version.unpacking", ".Version.unpacking-1"}) {
+                 files::CreateDirectory(t.PersistentPath(std::string(tree) + "/android"));
+                 files::WriteAllText(t.PersistentPath(std::string(tree) + "/android/old.bin"), "old tree");
+             }
+             t.WriteContent(t.ResPath() + "/MaxResVersion.txt", "1.4.2,1010");
+         },
+         false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +244,8 @@ TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
         ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
         EXPECT_EQ(r.GetResVersion(), c.update ? 1020 : 1010);
         EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+        EXPECT_FALSE(files::Exists(PersistentPath(".Version.unpacking")));
+        EXPECT_FALSE(files::Exists(PersistentPath(".Version.unpacking-1")));
         EXPECT_FALSE(Tip().shown);
         if (*c.logged) {
             EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.logged));
