@@ -112,7 +112,8 @@ class Image {
         const std::uint64_t rel = vaddr - s->p_vaddr;
         const std::uint64_t from_file = rel < s->p_filesz ? std::min(len, s->p_filesz - rel) : 0;
         if (from_file) std::memcpy(dst, bytes_.data() + s->p_offset + rel, from_file);
-        std::memset(dst + from_file, 0, len - from_file);
+        if (len > from_file)
+            std::memset(dst + from_file, 0, len - from_file);  // dst may be null when len is 0
     }
     template <class T>
     std::vector<T> MemArray(std::uint64_t vaddr, std::uint64_t count, const std::string& what) const {

@@ -289,6 +289,20 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
     }
 }
 
+TEST_F(DamagedImageTest, AnEmptyTableIsCheckedWithoutReadingIt) {
+    // A relocation table of no entries: the check reads an empty table (no
+    // buffer at all) and must not hand a null pointer to the copy. The image is
+    // then refused for what the missing relocations leave unset, or accepted.
+    const Layout l(module_);
+    Bytes b = module_;
+    Put<std::uint64_t>(b, l.dyn_off.at(DT_RELASZ) + offsetof(Elf64_Dyn, d_un), 0);
+    try {
+        Loader::CheckImage(b);
+    } catch (const LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged image"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(DamagedImageTest, WideDamageIsRefused) {
     // A wrong descrambler key: the header is fine, the body past the boundary garbage.
     auto params = codeformat::ScrambleParams::Defaults();
