@@ -282,8 +282,27 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+double Min(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
 double Max(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+std::string Spread(const std::vector<double>& v, const char* format) {
+    auto one = [format](double x) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, format, x);
+        return std::string(buf);
+    };
+    return one(Median(v)) + " (min " + one(Min(v)) + ", max " + one(Max(v)) + ")";
+}
+
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return r;
 }
 
 }  // namespace bench

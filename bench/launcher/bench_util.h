@@ -95,6 +95,11 @@ Growth WatchFile(const fs::path& file, std::uint64_t size, const Child& child, d
 void FlushDisk();
 
 double Median(std::vector<double> v);
+double Min(const std::vector<double>& v);
 double Max(const std::vector<double>& v);
+// "median (min A, max B)" of the figures, each printed with `format` ("%.2f").
+std::string Spread(const std::vector<double>& v, const char* format);
+// The figures of a[i] / b[i], round by round.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b);
 
 }  // namespace bench

@@ -1,20 +1,25 @@
 // Package download by the desktop player's launcher against the curl command
-// line on the same loopback HTTPS server, and the player's peak memory.
+// line on the same loopback HTTPS server, the player's peak memory, and the
+// player's whole first run against curl and bsdtar one after the other.
 //
 //   launcher_download_bench [--mib N] [--rounds R] [--keep] [--verbose] [--compare PLAYER]
 //
 // Makes two content sets with the packaging tool, each with one stored package
 // of many small files and a few large ones: N MiB (default 256) and 1 MiB.
 // Serves each from its own content server and runs, in alternating rounds:
-//   curl    curl --cacert CA -o FILE URL: the large package to a file;
+//   curl    curl --cacert CA -o FILE URL: the large package to a file, then
+//           bsdtar -x -f FILE -C FOLDER: what a user would run by hand;
 //   player  dunmoss_player --server URL --settings FILE --data DIR --check:
 //           the whole launcher flow, whose download step streams the package
 //           into "/Update" before it is checked and unpacked.
-// Both throughputs are measured the same way, by watching the output file grow
-// from its first bytes on disk to its full size, so neither process start-up
-// nor the launcher's flow before the download is in the figure. The best round
-// of each counts. Memory: the player's peak resident size with the large
-// package and with the 1 MiB one, the highest of the rounds each.
+// Both download throughputs are measured the same way, by watching the output
+// file grow from its first bytes on disk to its full size, so neither process
+// start-up nor the launcher's flow before the download is in the figure. The
+// first-run figure is the player's whole process, which holds a fixed wait of
+// its own: the splash (the player ends once the game's entry point returned).
+// Memory: the player's peak resident size with the large package, less the
+// median with the 1 MiB one. Medians with min and max over the rounds; ratios
+// are taken round by round.
 // --keep leaves the work folder, --verbose keeps the player's engine log in its
 // log file, --compare PLAYER measures a second player build in the same rounds.
 #include <cstdio>
@@ -146,9 +151,13 @@ PlayerRun RunPlayer(const fs::path& work, const ContentSet& set, bool watch, con
     return {watch ? g.Rate(set.size) : 0, r.max_rss_mib, r.seconds};
 }
 
+// The fixed wait in the player's whole run: the splash (1 s, then a 1.5 s fade).
+constexpr double kSplashSeconds = 2.5;
+
 struct CurlRun {
     double rate = 0;      // watched like the player's
     double own_rate = 0;  // curl's own figure (whole transfer, from the request on)
+    double seconds = 0;   // curl's whole process, then bsdtar's
 };
 
 CurlRun RunCurl(const fs::path& work, const ContentSet& set) {
@@ -162,6 +171,13 @@ CurlRun RunCurl(const fs::path& work, const ContentSet& set) {
     bench::Growth g = bench::WatchFile(out, set.size, child, 300);
     auto r = bench::Wait(child);
     bench::Require(r, "curl", log);
+    const fs::path dest = work / "bsdtar-out";
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    const fs::path tar_log = work / "bsdtar.log";
+    auto t = bench::Run({"bsdtar", "-x", "-f", out.string(), "-C", dest.string()}, tar_log);
+    bench::Require(t, "bsdtar", tar_log);
+    fs::remove_all(dest);
     unsigned long long got = 0;
     double speed = 0;
     std::istringstream(ReadText(log)) >> got >> speed;
@@ -169,17 +185,7 @@ CurlRun RunCurl(const fs::path& work, const ContentSet& set) {
         throw std::runtime_error("curl fetched " + std::to_string(got) + " of " + std::to_string(set.size) +
                                  " bytes");
     fs::remove(out);
-    return {g.Rate(set.size), speed};
-}
-
-std::string List(const std::vector<double>& v, double scale) {
-    std::string s;
-    char buf[32];
-    for (double x : v) {
-        std::snprintf(buf, sizeof buf, "%s%.0f", s.empty() ? "" : " ", x / scale);
-        s += buf;
-    }
-    return s;
+    return {g.Rate(set.size), speed, r.seconds + t.seconds};
 }
 
 }  // namespace
@@ -221,45 +227,65 @@ int main(int argc, char** argv) {
         ContentSet large = MakeSet(work.path(), "large", static_cast<std::uint64_t>(mib) * 1024 * 1024);
         ContentSet small = MakeSet(work.path(), "small", 1024 * 1024);
 
-        std::vector<double> curl_rates, curl_own, player_rates, large_rss, small_rss, player_seconds,
-            other_rates;
+        std::vector<double> curl_rates, curl_own, curl_seconds, player_rates, large_rss, small_rss,
+            player_seconds, other_rates;
         for (int r = 0; r < rounds; ++r) {
             auto c = RunCurl(work.path(), large);
-            curl_rates.push_back(c.rate);
-            curl_own.push_back(c.own_rate);
+            curl_rates.push_back(c.rate / kMiB);
+            curl_own.push_back(c.own_rate / kMiB);
+            curl_seconds.push_back(c.seconds);
             auto p = RunPlayer(work.path(), large, true, DUNMOSS_PLAYER);
-            player_rates.push_back(p.rate);
+            player_rates.push_back(p.rate / kMiB);
             large_rss.push_back(p.max_rss_mib);
             player_seconds.push_back(p.seconds);
             small_rss.push_back(RunPlayer(work.path(), small, false, DUNMOSS_PLAYER).max_rss_mib);
-            if (!other.empty()) other_rates.push_back(RunPlayer(work.path(), large, true, other).rate);
+            if (!other.empty()) other_rates.push_back(RunPlayer(work.path(), large, true, other).rate / kMiB);
         }
 
-        const double curl_best = bench::Max(curl_rates);
-        const double player_best = bench::Max(player_rates);
-        const double ratio = curl_best > 0 ? player_best / curl_best : 0;
-        std::printf("package download: %.1f MiB stored package over loopback HTTPS, best of %d rounds\n",
-                    static_cast<double>(large.size) / kMiB, rounds);
-        std::printf("  curl     %7.1f MiB/s   (rounds %s; curl's own figure %s)\n", curl_best / kMiB,
-                    List(curl_rates, kMiB).c_str(), List(curl_own, kMiB).c_str());
-        std::printf("  player   %7.1f MiB/s   (rounds %s; whole runs %.1f s median)\n", player_best / kMiB,
-                    List(player_rates, kMiB).c_str(), bench::Median(player_seconds));
-        std::printf("  ratio player/curl %.2f (target at least 0.80)%s\n", ratio,
-                    ratio >= 0.8 ? "" : "  BELOW TARGET");
-        if (!other.empty())
-            std::printf("  compared %7.1f MiB/s   (rounds %s; %s), ratio to curl %.2f\n",
-                        bench::Max(other_rates) / kMiB, List(other_rates, kMiB).c_str(), other.c_str(),
-                        curl_best > 0 ? bench::Max(other_rates) / curl_best : 0);
-        const double rss_large = bench::Max(large_rss);
-        const double rss_small = bench::Max(small_rss);
-        const double growth = rss_large - rss_small;
-        std::printf("player peak resident size, download and unpack (highest of %d runs)\n", rounds);
-        std::printf("  %4.1f MiB package  %7.1f MiB   (runs %s)\n", static_cast<double>(small.size) / kMiB,
-                    rss_small, List(small_rss, 1).c_str());
-        std::printf("  %4.0f MiB package  %7.1f MiB   (runs %s)\n", static_cast<double>(large.size) / kMiB,
-                    rss_large, List(large_rss, 1).c_str());
-        std::printf("  difference        %7.1f MiB (target at most 64 MiB)%s\n", growth,
-                    growth <= 64 ? "" : "  ABOVE TARGET");
+        const double mib_large = static_cast<double>(large.size) / kMiB;
+        const auto ratios = bench::Ratios(player_rates, curl_rates);
+        const double ratio = bench::Median(ratios);
+        std::printf("package download: %.1f MiB stored package over loopback HTTPS, %d rounds\n", mib_large,
+                    rounds);
+        std::printf("  curl     %s MiB/s (curl's own figure %s)\n", bench::Spread(curl_rates, "%.0f").c_str(),
+                    bench::Spread(curl_own, "%.0f").c_str());
+        std::printf("  player   %s MiB/s\n", bench::Spread(player_rates, "%.0f").c_str());
+        std::printf("  ratio player/curl %s, target at least 0.90%s\n", bench::Spread(ratios, "%.2f").c_str(),
+                    ratio >= 0.9 ? "" : "  BELOW TARGET");
+        if (!other.empty()) {
+            const auto other_ratios = bench::Ratios(other_rates, curl_rates);
+            std::printf("  compared %s MiB/s (%s), ratio to curl %s\n",
+                        bench::Spread(other_rates, "%.0f").c_str(), other.c_str(),
+                        bench::Spread(other_ratios, "%.2f").c_str());
+        }
+
+        const double rss_small = bench::Median(small_rss);
+        std::vector<double> growth;
+        for (double x : large_rss) growth.push_back(x - rss_small);
+        const double growth_median = bench::Median(growth);
+        std::printf("player peak resident size, download and unpack, %d rounds\n", rounds);
+        std::printf("  %6.1f MiB package  %s MiB\n", static_cast<double>(small.size) / kMiB,
+                    bench::Spread(small_rss, "%.1f").c_str());
+        std::printf("  %6.1f MiB package  %s MiB\n", mib_large, bench::Spread(large_rss, "%.1f").c_str());
+        std::printf("  growth             +%s MiB, target at most +24%s\n",
+                    bench::Spread(growth, "%.1f").c_str(), growth_median <= 24 ? "" : "  ABOVE TARGET");
+
+        const double fixed = kSplashSeconds;
+        std::vector<double> player_less_fixed;
+        for (double x : player_seconds) player_less_fixed.push_back(x - fixed);
+        std::printf("first run, a user's stopwatch, %d rounds\n", rounds);
+        std::printf("  player, whole process  %s s, of which %.1f s fixed (the splash)\n",
+                    bench::Spread(player_seconds, "%.2f").c_str(), fixed);
+        std::printf("  player less the fixed  %s s\n", bench::Spread(player_less_fixed, "%.2f").c_str());
+        std::printf("  curl, then bsdtar      %s s\n", bench::Spread(curl_seconds, "%.2f").c_str());
+        std::printf("  (curl + bsdtar) / (player less the fixed) %s; / whole player %s\n",
+                    bench::Spread(bench::Ratios(curl_seconds, player_less_fixed), "%.2f").c_str(),
+                    bench::Spread(bench::Ratios(curl_seconds, player_seconds), "%.2f").c_str());
+        std::printf(
+            "summary %.0f MiB: download player/curl %s; peak RSS growth +%s MiB; first run "
+            "(curl+bsdtar)/(player less %.1f s fixed) %s\n",
+            mib_large, bench::Spread(ratios, "%.2f").c_str(), bench::Spread(growth, "%.1f").c_str(), fixed,
+            bench::Spread(bench::Ratios(curl_seconds, player_less_fixed), "%.2f").c_str());
         large.server->Stop();
         small.server->Stop();
     } catch (const std::exception& e) {

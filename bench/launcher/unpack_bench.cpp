@@ -11,7 +11,7 @@
 //   fc      TOOLUnCompress(PACKAGE, FOLDER) through the dynamic loader, as the
 //           launcher calls it: staging folder, checks, moves, "Update.ver" flushed.
 // Dirty pages are flushed before each round. Throughput is unpacked bytes per
-// second; the best round of each counts.
+// second; medians with min and max over the rounds, ratios taken round by round.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -73,16 +73,6 @@ double TimeFc(UnCompressFn fn, const fs::path& package, const fs::path& dest) {
     return s;
 }
 
-std::string List(const std::vector<double>& v) {
-    std::string s;
-    char buf[32];
-    for (double x : v) {
-        std::snprintf(buf, sizeof buf, "%s%.0f", s.empty() ? "" : " ", x);
-        s += buf;
-    }
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,16 +128,17 @@ int main(int argc, char** argv) {
                 fc_rates.push_back(static_cast<double>(unpacked) / kMiB / f);
                 fs::remove_all(work.path() / "dest-fc");
             }
-            const double tar_best = bench::Max(tar_rates);
-            const double fc_best = bench::Max(fc_rates);
-            const double ratio = tar_best > 0 ? fc_best / tar_best : 0;
-            std::printf("unpack, %s: %.1f MiB package, %zu files, %.1f MiB unpacked, best of %d rounds\n",
-                        v.name, static_cast<double>(fs::file_size(package)) / kMiB, files + 1,
+            const auto ratios = bench::Ratios(fc_rates, tar_rates);
+            const double ratio = bench::Median(ratios);
+            std::printf("unpack, %s: %.1f MiB package, %zu files, %.1f MiB unpacked, %d rounds\n", v.name,
+                        static_cast<double>(fs::file_size(package)) / kMiB, files + 1,
                         static_cast<double>(unpacked) / kMiB, rounds);
-            std::printf("  bsdtar   %7.1f MiB/s   (rounds %s)\n", tar_best, List(tar_rates).c_str());
-            std::printf("  fc       %7.1f MiB/s   (rounds %s)\n", fc_best, List(fc_rates).c_str());
-            std::printf("  ratio fc/bsdtar %.2f (target at least 0.80)%s\n", ratio,
-                        ratio >= 0.8 ? "" : "  BELOW TARGET");
+            std::printf("  bsdtar   %s MiB/s\n", bench::Spread(tar_rates, "%.0f").c_str());
+            std::printf("  fc       %s MiB/s\n", bench::Spread(fc_rates, "%.0f").c_str());
+            std::printf("  ratio fc/bsdtar %s, target at least 0.90%s\n",
+                        bench::Spread(ratios, "%.2f").c_str(), ratio >= 0.9 ? "" : "  BELOW TARGET");
+            std::printf("summary %ld MiB: unpack %s fc/bsdtar %s\n", mib, v.name,
+                        bench::Spread(ratios, "%.2f").c_str());
             std::fflush(stdout);
             if (!keep) fs::remove(package);
         }

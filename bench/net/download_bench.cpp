@@ -124,13 +124,6 @@ double RunCurl(const std::string& url, const fs::path& ca, const fs::path& out, 
     return seconds;
 }
 
-std::string Spread(const std::vector<double>& v, const char* unit) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%7.1f%s (min %.1f, max %.1f)", bench::Median(v), unit,
-                  *std::min_element(v.begin(), v.end()), bench::Max(v));
-    return buf;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,15 +190,18 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& row : rows) {
-        std::printf("  %-8s client %s", row.name, Spread(row.rates, " MiB/s").c_str());
+        std::printf("  %-8s client %s MiB/s", row.name, bench::Spread(row.rates, "%.0f").c_str());
         if (row.reference)
-            std::printf("; %s %s; ratio %s\n", row.reference, Spread(row.ref_rates, " MiB/s").c_str(),
-                        Spread(row.ratios, "").c_str());
+            std::printf("; %s %s MiB/s; ratio %s\n", row.reference,
+                        bench::Spread(row.ref_rates, "%.0f").c_str(),
+                        bench::Spread(row.ratios, "%.2f").c_str());
         else
             std::printf("; no reference\n");
     }
     std::printf("  stream buffer between frames: at most %.1f MiB received, %.1f MiB held\n",
                 static_cast<double>(held.buffered) / kMiB, static_cast<double>(held.capacity) / kMiB);
+    std::printf("summary %ld MiB: net client to a file / curl -o FILE %s\n", mib,
+                bench::Spread(rows[0].ratios, "%.2f").c_str());
     server.Stop();
     return 0;
 }

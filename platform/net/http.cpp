@@ -278,6 +278,7 @@ struct HttpService::Impl {
     engine::Engine* engine = nullptr;
     CURLM* multi = nullptr;
     std::vector<std::shared_ptr<Transfer>> active;  // sent and not yet called back
+    std::uint64_t handed_over = 0;                  // streamed bytes given to the handlers
 
     bool AnyInMulti() const {
         return std::any_of(active.begin(), active.end(), [](auto& t) { return t->in_multi; });
@@ -434,6 +435,7 @@ void HttpService::Impl::DeliverHttp(const std::shared_ptr<Transfer>& t) {
             size_t n = std::min(t->fragment_size, t->Pending());
             const std::uint8_t* p = t->ring.data() + t->ring_out % t->ring.size();
             t->ring_out += n;
+            handed_over += n;
             bool consumed = false;
             if (r.on_streaming_)
                 engine::Engine::Guard([&] { consumed = r.on_streaming_(r, r.response_, p, n); },
@@ -572,10 +574,12 @@ void HttpService::OnFrame() {
     const auto until =
         clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(
                            kFramePumpShare * impl_->engine->FixedFrameSeconds()));
+    const std::uint64_t before = impl_->handed_over;
     impl_->Perform();
     impl_->Deliver();
-    // While data keeps arriving, go on reading and handing it over for a part of
-    // the frame; between frames a paused stream waits for the next one.
+    // While a stream keeps arriving, go on reading and handing it over for a part
+    // of the frame; between frames a paused stream waits for the next one.
+    if (impl_->handed_over == before) return;
     while (impl_->AnyReading() && clock::now() < until) {
         if (impl_->Perform() == 0) {
             // A socket read empty is often refilled within a moment; a slow link is not waited for.

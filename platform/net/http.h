@@ -8,11 +8,12 @@
 // frame, under the engine's error boundary (an exception escaping a callback is
 // logged and the engine goes on). Between frames the engine's real-time loop lets
 // the service wait on the transfers' sockets and keep reading, so a download is
-// not held to one read per frame; inside a frame it goes on reading and handing
-// fragments over, for up to three quarters of a frame, while data keeps arriving. A streamed
-// body passes through a ring of kStreamFragmentsHeld fragments made once per
-// request: when the ring is full the transfer pauses (the socket holds the rest)
-// until the next frame has handed the fragments over. No thread is started.
+// not held to one read per frame; once a stream has handed fragments over in a
+// frame, the frame goes on reading and handing them over, for up to three
+// quarters of its length, while data keeps arriving. A streamed body passes
+// through a ring of kStreamFragmentsHeld fragments made once per request: when
+// the ring is full the transfer pauses (the socket holds the rest) until the
+// next frame has handed the fragments over. No thread is started.
 //
 // Two clients:
 //  - HttpRequest, the streaming client: GET with response headers, download
