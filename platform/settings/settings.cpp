@@ -150,10 +150,17 @@ bool Settings::IsHttpUrl(const std::string& text, bool https_only) {
     for (unsigned char c : text)
         if (c <= 0x20 || c == 0x7f) return false;
     std::string authority = text.substr(rest, text.find_first_of("/?#", rest) - rest);
-    size_t host_end = authority.rfind(':');
-    if (!authority.empty() && authority[0] == '[')
-        host_end = authority.find(']') == std::string::npos ? std::string::npos : authority.find(']') + 1;
-    if (host_end == std::string::npos) host_end = authority.size();
+    size_t host_end;
+    if (!authority.empty() && authority[0] == '[') {
+        // An address in brackets: closed, not empty, nothing but a port after it.
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        host_end = close + 1;
+    } else {
+        if (authority.find_first_of("[]") != std::string::npos) return false;
+        host_end = authority.rfind(':');
+        if (host_end == std::string::npos) host_end = authority.size();
+    }
     if (host_end == 0) return false;
     std::string port = authority.substr(host_end);
     if (port.empty()) return true;

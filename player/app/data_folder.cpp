@@ -1,6 +1,7 @@
 #include "data_folder.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <system_error>
 #include <vector>
 
@@ -11,15 +12,37 @@ namespace fs = std::filesystem;
 namespace player {
 namespace {
 
-// Top-level names the player, the launcher, the sample game and the SDK
-// stand-ins write into the data folder.
-bool WrittenByThePlayer(const fs::path& name) {
-    const std::string n = name.string();
-    for (const char* known :
-         {kDataMarker, "Version", ".Version.unpacking", "Update", "EngineGame", "playerprefs.json",
-          "playerprefs.json.tmp", "analytics_outbox.jsonl", "crashreport_outbox.jsonl"})
-        if (n == known) return true;
-    return n.rfind("GifCapture-", 0) == 0 && name.extension() == ".gif";
+bool IsUnpackTree(const std::string& n) {
+    return n == ".Version.unpacking" || n.rfind(".Version.unpacking-", 0) == 0;
+}
+
+// Whether an entry of a folder without the marker is one the player, the
+// launcher, the sample game or the SDK stand-ins write there. Their folders are
+// looked into too, so a user's file inside a folder of the same name is not
+// taken for the player's. Empty when it is, else the entry that is not.
+std::string NotThePlayers(const fs::path& entry) {
+    const std::string n = entry.filename().string();
+    std::error_code ec;
+    const bool dir = fs::is_directory(fs::symlink_status(entry, ec));
+    auto only = [&](std::initializer_list<const char*> names, bool files_only) -> std::string {
+        if (!dir) return n;
+        for (auto it = fs::directory_iterator(entry, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            const std::string child = it->path().filename().string();
+            bool known = files_only ? fs::is_regular_file(fs::symlink_status(it->path(), ec)) : false;
+            for (const char* k : names) known = known || child == k;
+            if (!known) return n + "/" + child;
+        }
+        return ec ? n : "";
+    };
+    if (n == "Version" || IsUnpackTree(n)) return only({"Update.ver", "android"}, false);
+    if (n == "Update") return only({}, true);  // the package being downloaded
+    if (n == "EngineGame") return only({"CreateNew.jsonl"}, false);
+    if (dir) return n;
+    for (const char* known : {kDataMarker, "playerprefs.json", "playerprefs.json.tmp",
+                              "analytics_outbox.jsonl", "crashreport_outbox.jsonl"})
+        if (n == known) return "";
+    return n.rfind("GifCapture-", 0) == 0 && entry.extension() == ".gif" ? "" : n;
 }
 
 std::string WriteMarker(const fs::path& dir) {
@@ -41,9 +64,9 @@ void CheckDataFolder(const fs::path& dir, bool fresh) {
         throw StartError("--data " + dir.string() + ": is not a folder");
     if (!fresh || fs::exists(dir / kDataMarker, ec)) return;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (!WrittenByThePlayer(it->path().filename()))
-            throw StartError("--fresh: " + dir.string() + " was not made by the player and holds " +
-                             it->path().filename().string() + "; nothing removed");
+        if (std::string other = NotThePlayers(it->path()); !other.empty())
+            throw StartError("--fresh: " + dir.string() + " was not made by the player and holds " + other +
+                             "; nothing removed");
     if (ec) throw StartError("--fresh: cannot list " + dir.string() + ": " + ec.message());
 }
 

@@ -77,6 +77,17 @@ fresh_keeps_user_files)
     [ "$(grep -c '' <<<"$out")" -eq 1 ] || fail "not one line: $out"
   done
   [ "$(cat "$data/mine/notes.txt")" = keep ] && [ "$(cat "$data/file")" = keep ] || fail "a user's file changed"
+  # A user's file inside folders named as the player's, in a folder without the marker.
+  for inner in Version/notes.txt Update/sub/notes.txt EngineGame/notes.txt; do
+    rm -rf "$data/look"
+    mkdir -p "$data/look/$(dirname "$inner")"
+    echo keep >"$data/look/$inner"
+    echo '{}' >"$data/look/playerprefs.json"
+    status=0
+    out=$(timeout 60 "$player" --data "$data/look" --fresh --no-view 2>&1) || status=$?
+    [ "$status" -eq 2 ] || fail "--fresh with $inner: exit $status"
+    [ "$(cat "$data/look/$inner")" = keep ] || fail "--fresh removed $inner"
+  done
   # A folder the player made: a bad option leaves it whole, --fresh empties it.
   made=$data/made
   timeout 120 "$player" --data "$made" --no-view --check >/dev/null 2>&1 || fail "first run failed"
