@@ -313,6 +313,13 @@ TEST(ResultTest, FailureEntryMasksTheIdentityToken) {
          R"({"loginInfo":{"identityToken":"<redacted>"}})"},
         // cut off right after a backslash inside the token
         {R"({"loginInfo":{"identityToken":"secr\)", R"({"loginInfo":{"identityToken":"<redacted>")"},
+        // a number too large to read, which the reader's message would quote whole
+        {R"({"loginInfo":{"identityToken":1234567e999}})", R"({"loginInfo":{"identityToken":"<redacted>"}})"},
+        // a quote missing earlier, so the quotes no longer pair up
+        {R"({"loginInfo":{"nimbraId":"4, "identityToken":"tok.secret"}})",
+         R"({"loginInfo":{"nimbraId":"4, "identityToken":"<redacted>"}})"},
+        // a bare value with a space in it
+        {R"({"loginInfo":{"identityToken":tok secret}})", R"({"loginInfo":{"identityToken":"<redacted>"}})"},
         // a value that reads like the key is no key
         {R"({"loginInfo":{"nimbraId":"identityToken","x":"keep"},)",
          R"({"loginInfo":{"nimbraId":"identityToken","x":"keep"},)"},
@@ -343,6 +350,7 @@ TEST(ResultTest, FailureEntryMasksAVeryLongIdentityToken) {
         R"({"loginInfo":{"identityToken":")" + token,  // cut inside the token
         R"({"loginInfo":{"identityToken":")" + escaped + R"("},)",
         R"({"loginInfo":{"identityToken":)" + std::string(1 << 20, '[') + "1",
+        R"({"loginInfo":{"nimbraId":"42","identityToken":)" + std::string(1 << 20, '7') + "}}",  // overflows
     };
     for (const auto& answer : answers) {
         engine::LogCapture log;
