@@ -29,13 +29,11 @@ constexpr std::size_t kFragmentSize = 1048576;
 // What the handlers of one download share.
 struct DownloadState {
     std::string path;
-    bool writeFailed = false;
-    std::string writeError;
+    // The log line of a write or digest error that ended the request; "" while none.
+    std::string failure;
     // Only when the list gives a digest; hashed beside the main thread, which
     // goes on receiving and writing.
     std::unique_ptr<crypto::Sha256BackgroundHasher> sha256;
-    bool hashFailed = false;
-    std::string hashError;
 };
 
 std::string PersistentPath(const char* suffix) {
@@ -127,13 +125,8 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
 
     auto onFinished = launcher::WhileAlive(
         self, [this, monoHost, state](net::HttpRequest& request, const net::HttpResponse* response) {
-            if (state->writeFailed) {
-                CI::LogError("OnDownloadPackage File Error " + state->writeError);
-                OnDownloadUpdateResFail(state->path);
-                return;
-            }
-            if (state->hashFailed) {
-                CI::LogError("OnDownloadPackage Digest Error " + state->hashError);
+            if (!state->failure.empty()) {
+                CI::LogError(state->failure);
                 OnDownloadUpdateResFail(state->path);
                 return;
             }
@@ -183,16 +176,14 @@ engine::Routine ready::OnDownloadUpdateRes(MonoHost monoHost, std::string strURL
                 files::AppendAllBytes(state->path, bytes);
             } catch (const std::exception& e) {
                 // Ends the request; the finished handler reports it.
-                state->writeFailed = true;
-                state->writeError = e.what();
+                state->failure = std::string("OnDownloadPackage File Error ") + e.what();
                 return false;
             }
             if (state->sha256) {
                 try {
                     state->sha256->Update(std::span<const uint8_t>(fragment, length));
                 } catch (const std::exception& e) {
-                    state->hashFailed = true;
-                    state->hashError = e.what();
+                    state->failure = std::string("OnDownloadPackage Digest Error ") + e.what();
                     return false;
                 }
             }

@@ -383,6 +383,18 @@ void Extract(const char* package, int root, const Faults& faults) {
     }
 }
 
+// The destination folder as given, without a trailing separator.
+fs::path DestinationPath(const char* dest_folder) {
+    fs::path d = fs::path(dest_folder).lexically_normal();
+    if (d.has_filename() == false && d.has_parent_path()) d = d.parent_path();
+    return d;
+}
+
+// Every tree a run builds beside the destination starts with this name.
+std::string WorkPrefix(const fs::path& dest) {
+    return "." + dest.filename().string() + ".unpacking";
+}
+
 // Removes what earlier runs left beside the destination (their names start
 // with prefix). What cannot be removed stays; the new tree then takes a free name.
 std::string ClearLeftovers(int parent, const std::string& prefix) {
@@ -412,8 +424,7 @@ int Run(const char* package, const char* dest_folder) {
     std::string base, work;
     Fd parent;
     try {
-        fs::path d = fs::path(dest_folder).lexically_normal();
-        if (d.has_filename() == false && d.has_parent_path()) d = d.parent_path();
+        const fs::path d = DestinationPath(dest_folder);
         fs::create_directories(d);
         dest = fs::canonical(d);
         if (dest == dest.root_path()) throw Failure{FC_ERR_ARGUMENT, "destination is the root folder"};
@@ -422,7 +433,7 @@ int Run(const char* package, const char* dest_folder) {
         if (!parent) throw Failure{FC_ERR_WRITE, WithErrno("cannot open " + dest.parent_path().string())};
         // Beside the destination, so the swap stays on one file system; the fixed
         // name lets the next run clear what a killed one left behind.
-        work = ClearLeftovers(parent.get(), "." + base + ".unpacking");
+        work = ClearLeftovers(parent.get(), WorkPrefix(dest));
         if (::mkdirat(parent.get(), work.c_str(), 0755) != 0)
             throw Failure{FC_ERR_WRITE, WithErrno("cannot make " + work)};
     } catch (const Failure& f) {
@@ -478,13 +489,11 @@ int Run(const char* package, const char* dest_folder) {
 int Clear(const char* dest_folder) {
     if (!dest_folder || !*dest_folder) return FC_ERR_ARGUMENT;
     try {
-        fs::path d = fs::path(dest_folder).lexically_normal();
-        if (d.has_filename() == false && d.has_parent_path()) d = d.parent_path();
-        d = fs::weakly_canonical(d);
+        const fs::path d = fs::weakly_canonical(DestinationPath(dest_folder));
         if (d == d.root_path()) return FC_ERR_ARGUMENT;
         Fd parent(::open(d.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!parent) return FC_OK;  // no folder, no leftovers
-        ClearLeftovers(parent.get(), "." + d.filename().string() + ".unpacking");
+        ClearLeftovers(parent.get(), WorkPrefix(d));
         return FC_OK;
     } catch (const Failure& f) {
         Report(f);
