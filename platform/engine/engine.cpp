@@ -405,6 +405,54 @@ void Engine::RemoveService(FrameService* service) {
     services_.erase(std::remove(services_.begin(), services_.end(), service), services_.end());
 }
 
+const std::vector<std::string>& SystemLanguageNames() {
+    static const std::vector<std::string> names = {"Afrikaans",
+                                                   "Arabic",
+                                                   "Basque",
+                                                   "Belarusian",
+                                                   "Bulgarian",
+                                                   "Catalan",
+                                                   "Chinese",
+                                                   "Czech",
+                                                   "Danish",
+                                                   "Dutch",
+                                                   "English",
+                                                   "Estonian",
+                                                   "Faroese",
+                                                   "Finnish",
+                                                   "French",
+                                                   "German",
+                                                   "Greek",
+                                                   "Hebrew",
+                                                   "Hungarian",
+                                                   "Icelandic",
+                                                   "Indonesian",
+                                                   "Italian",
+                                                   "Japanese",
+                                                   "Korean",
+                                                   "Latvian",
+                                                   "Lithuanian",
+                                                   "Norwegian",
+                                                   "Polish",
+                                                   "Portuguese",
+                                                   "Romanian",
+                                                   "Russian",
+                                                   "SerboCroatian",
+                                                   "Slovak",
+                                                   "Slovenian",
+                                                   "Spanish",
+                                                   "Swedish",
+                                                   "Thai",
+                                                   "Turkish",
+                                                   "Ukrainian",
+                                                   "Vietnamese",
+                                                   "ChineseSimplified",
+                                                   "ChineseTraditional",
+                                                   "Hindi",
+                                                   "Unknown"};
+    return names;
+}
+
 // ---- assets, input, quit ----
 
 std::optional<std::string> Engine::LoadAsset(std::string_view name) const {

@@ -46,6 +46,10 @@ struct DeviceInfo {
     float dpi = 320;
 };
 
+// The names the engine gives system languages ("ChineseSimplified", never "zh-CN"),
+// in the engine's order.
+const std::vector<std::string>& SystemLanguageNames();
+
 struct EngineConfig {
     std::filesystem::path assets_dir;            // the app's packed assets
     std::filesystem::path persistent_data_path;  // created when missing

@@ -268,7 +268,23 @@ struct Transfer {
     }
 
     bool Succeeded() const { return failure.empty() && !aborted && result == CURLE_OK && !over_cap; }
+
+    // libcurl's text for what went wrong, with its short name when the detail left it out.
+    std::string Cause() const {
+        std::string text = FailureText();
+        if (failure.empty() && !over_cap && result != CURLE_OK) {
+            std::string name = curl_easy_strerror(result);
+            if (text.find(name) == std::string::npos) text += " (" + name + ")";
+        }
+        return text;
+    }
 };
+
+// One line per failed attempt, so a team can tell a refused port from an
+// untrusted certificate or a wrong path. Headers and query values stay out.
+void LogFailedAttempt(const std::string& url, const std::string& cause) {
+    engine::Debug::LogWarning("HTTP GET " + UrlForLog(url) + " failed: " + cause);
+}
 
 }  // namespace detail
 
@@ -486,11 +502,15 @@ void HttpService::Impl::DeliverHttp(const std::shared_ptr<Transfer>& t) {
         if (!t->stream_body) r.response_.data = std::move(t->body);
         r.has_response_ = true;
         response = &r.response_;
+        if (!r.response_.IsSuccess())
+            detail::LogFailedAttempt(r.url_,
+                                     std::to_string(r.response_.status_code) + " " + r.response_.message);
     } else {
         r.state_ =
             t->result == CURLE_OPERATION_TIMEDOUT ? HttpRequestState::TimedOut : HttpRequestState::Error;
         r.error_ = t->FailureText();
         r.has_response_ = false;
+        detail::LogFailedAttempt(r.url_, t->Cause());
     }
     Remove(t);
     t->http.reset();
@@ -512,13 +532,16 @@ void HttpService::Impl::DeliverWeb(const std::shared_ptr<Transfer>& t) {
     } else if (t->over_cap || t->result == CURLE_FILESIZE_EXCEEDED) {
         w.result_ = WebRequestResult::DataProcessingError;
         w.error_ = t->FailureText();
+        detail::LogFailedAttempt(w.url_, t->Cause());
     } else if (!t->Succeeded()) {
         w.result_ = WebRequestResult::ConnectionError;
         w.error_ = t->FailureText();
+        detail::LogFailedAttempt(w.url_, t->Cause());
     } else if (code >= 400) {
         w.result_ = WebRequestResult::ProtocolError;
         std::string reason = t->reason.empty() ? StandardReason(static_cast<int>(code)) : t->reason;
         w.error_ = "HTTP/1.1 " + std::to_string(code) + (reason.empty() ? "" : " " + reason);
+        detail::LogFailedAttempt(w.url_, std::to_string(code) + (reason.empty() ? "" : " " + reason));
     } else {
         w.result_ = WebRequestResult::Success;
         w.data_ = std::move(t->body);

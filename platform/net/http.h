@@ -30,6 +30,9 @@
 //
 // A URL that does not parse, or a request sent while no service runs, fails on a
 // later frame through the request's own callback: no caller waits forever.
+// Every attempt that fails (no response, or a status the client counts as a
+// failure; not an abort) logs one warning with the method, the address as
+// UrlForLog gives it and the cause: libcurl's error text or the status line.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -269,6 +272,10 @@ std::string EscapePathSegment(std::string_view segment);
 // and '#', which would cut the path. '%', '?', '&', '=', '+' and the rest stay
 // as written ("a%20b.zip" and "pkg.zip?v=3" are unchanged, "a b" gives "a%20b").
 std::string EscapeUrlUnsafeBytes(std::string_view text);
+
+// The address as the log may show it: no user name or password, every query
+// value and the fragment masked ("https://h/p?t=1&sign=ab" gives "https://h/p?t=...&sign=...").
+std::string UrlForLog(std::string_view url);
 
 // Reads an HTTP date (RFC 7231 "Sun, 06 Nov 1994 08:49:37 GMT" and the other
 // forms libcurl knows; a text without a zone is UTC). Empty when it does not parse.

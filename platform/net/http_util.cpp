@@ -16,6 +16,41 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+std::string UrlForLog(std::string_view url) {
+    std::string out;
+    auto cut = url.find_first_of("?#");
+    std::string_view base = url.substr(0, cut);
+    // user:password@ between the scheme and the host.
+    auto scheme_end = base.find("://");
+    size_t host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    auto path_start = base.find('/', host_start);
+    auto at = base.substr(0, path_start).rfind('@');
+    if (at != std::string_view::npos && at >= host_start) {
+        out.append(base.substr(0, host_start));
+        out.append(base.substr(at + 1));
+    } else {
+        out.append(base);
+    }
+    if (cut == std::string_view::npos) return out;
+    if (url[cut] == '#') return out + "#...";
+    std::string_view query = url.substr(cut + 1);
+    auto hash = query.find('#');
+    bool fragment = hash != std::string_view::npos;
+    query = query.substr(0, hash);
+    out.push_back('?');
+    for (size_t i = 0; i <= query.size();) {
+        size_t amp = std::min(query.find('&', i), query.size());
+        std::string_view pair = query.substr(i, amp - i);
+        size_t eq = pair.find('=');
+        out.append(pair.substr(0, eq));
+        if (eq != std::string_view::npos) out.append("=...");
+        if (amp < query.size()) out.push_back('&');
+        i = amp + 1;
+    }
+    if (fragment) out.append("#...");
+    return out;
+}
+
 void HttpHeaders::Add(std::string name, std::string value) {
     headers_.push_back({std::move(name), std::move(value)});
 }

@@ -112,9 +112,14 @@ PlayerOptions ParseOptions(int argc, char** argv, std::filesystem::path default_
             o.data_dir = value();
         else if (a == "--server")
             o.server = value();
-        else if (a == "--record-gif")
-            o.record_gif_seconds = ParseSeconds(a, value(), 0, kMaxGifSeconds);
-        else if (a == "--fresh")
+        else if (a == "--record-gif") {
+            const std::string text = value();
+            o.record_gif_seconds = ParseSeconds(a, text, 0, kMaxGifSeconds);
+            if (o.record_gif_seconds == 0)
+                throw std::invalid_argument("--record-gif: \"" + text +
+                                            "\" is no time to record (more than 0, at most " +
+                                            Number(kMaxGifSeconds) + " seconds)");
+        } else if (a == "--fresh")
             o.fresh = true;
         else if (a == "--network") {
             o.network = value();

@@ -74,7 +74,8 @@ bool TerminalInput::Execute(const std::string& raw) {
         return ClickIfVisible(kTipYes) || ClickIfVisible(kTipConfirm) || ClickIfVisible(kMaintainYes) ||
                ClickIfVisible(kLoginBoxYes);
     if (command == "no") return ClickIfVisible(kTipNo);
-    if (command == "ok") return ClickIfVisible(kTipConfirm);
+    if (command == "ok")
+        return ClickIfVisible(kTipConfirm) || ClickIfVisible(kMaintainYes) || ClickIfVisible(kLoginBoxYes);
     if (command.rfind("click ", 0) == 0) return ClickIfVisible(Trim(command.substr(6)));
     if (command == "quit") {
         engine_.Quit();

@@ -3,8 +3,11 @@
 // terminal) or given as a timed script, and an automatic "Yes" for questions.
 //
 //   esc | back      the back key
-//   yes | no | ok   the visible tip window's buttons (yes also takes the
-//                   maintenance and login-notice windows' buttons)
+//   yes             the two-button tip's first button, else the one-button tip's,
+//                   the maintenance window's or the login notice's button
+//   no              the two-button tip's second button
+//   ok              the one-button tip's button, else the maintenance window's
+//                   or the login notice's button
 //   click PATH      any button by its object path ("UI Root/Tip/btnTipYES")
 //   quit            quit the app
 #include <string>
@@ -22,6 +25,8 @@ class TerminalInput : public engine::FrameService {
     // Runs one command now; false when it was not understood or had nothing to act on.
     bool Execute(const std::string& command);
     bool ScriptDone() const { return next_ >= script_.size(); }
+    // Whether commands may still be typed on stdin (a terminal that is still open).
+    bool ReadsStdin() const { return read_stdin_; }
 
   private:
     bool ClickIfVisible(const std::string& path);

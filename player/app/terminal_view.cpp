@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <map>
 
 #include "engine/gui.h"
 #include "engine/sprite_renderer.h"
@@ -38,7 +39,38 @@ bool ShowsMore(const std::vector<std::string>& a, const std::vector<std::string>
     return false;
 }
 
+// "PATH  kind": what a line is about, without its state.
+std::string WidgetOf(const std::string& line) {
+    auto first = line.find("  ");
+    if (first == std::string::npos) return line;
+    auto second = line.find("  ", first + 2);
+    return line.substr(0, second);
+}
+
+// The lines of now that a does not show, and a "(gone)" line per widget no longer shown.
+// Widgets of the same name are matched in order.
+std::vector<std::string> Changes(const std::vector<std::string>& before,
+                                 const std::vector<std::string>& now) {
+    std::map<std::string, std::vector<const std::string*>> old;
+    for (const auto& l : before) old[WidgetOf(l)].push_back(&l);
+    std::map<std::string, size_t> seen;
+    std::vector<std::string> out;
+    for (const auto& l : now) {
+        const std::string w = WidgetOf(l);
+        size_t i = seen[w]++;
+        auto it = old.find(w);
+        if (it == old.end() || i >= it->second.size() || *it->second[i] != l) out.push_back(l);
+    }
+    for (const auto& [w, lines] : old)
+        for (size_t i = seen[w]; i < lines.size(); ++i) out.push_back(w + "  (gone)");
+    return out;
+}
+
 }  // namespace
+
+std::string TerminalView::WithoutNumbers(const std::string& line) {
+    return Fixed(line);
+}
 
 std::vector<std::string> TerminalView::Lines(const engine::Engine& engine) {
     std::vector<std::string> lines;
@@ -112,9 +144,22 @@ void TerminalView::Flush() {
 }
 
 void TerminalView::Print(const Screen& s) {
-    std::cout << "---- screen (t=" << static_cast<int>(s.time * 1000) << " ms, scene " << s.scene << ")\n";
-    for (const auto& l : s.lines) std::cout << l << '\n';
+    const bool whole = !printed_any_ || s.scene != shown_.scene;
+    const std::vector<std::string> lines = whole ? s.lines : Changes(shown_.lines, s.lines);
+    if (!whole && lines.empty()) return;
+    printed_any_ = true;
+    std::cout << "---- " << (whole ? "screen" : "changed") << " (t=" << static_cast<int>(s.time * 1000)
+              << " ms, scene " << s.scene << ")\n";
+    for (const auto& l : lines) std::cout << l << '\n';
     std::cout << std::flush;
+}
+
+void TerminalView::HandOff(const std::string& call) {
+    if (!print_) return;
+    Flush();
+    std::cout << "---- hand-off (t=" << static_cast<int>(engine_.UnscaledTime() * 1000) << " ms) " << call
+              << '\n'
+              << std::flush;
 }
 
 }  // namespace player

@@ -562,3 +562,50 @@ TEST_F(HttpTest, WebRequestCanBeAwaitedFromARoutine) {
     ASSERT_TRUE(RunUntil([&] { return body.has_value(); }));
     EXPECT_EQ(*body, "{}");
 }
+
+TEST_F(HttpTest, EveryFailedAttemptLogsOneWarningWithItsCause) {
+    server_.SetContent("/doc", "{}");
+    server_.AddFault(FaultAt("/missing", Fault::NotFound));
+    const std::string refused = "https://127.0.0.1:9/doc";
+    struct Case {
+        std::string url;
+        bool trust_server;
+        std::string line;  // the expected warning's start, or "" for none
+        std::string cause;
+    };
+    const Case cases[] = {
+        {Url("/doc?t=123"), true, "", ""},
+        {Url("/missing?sign=secret&t"), true,
+         "HTTP GET " + Url("/missing?sign=...&t") + " failed: ", "404 Not Found"},
+        {refused, true, "HTTP GET " + refused + " failed: ", "Couldn't connect to server"},
+        // The server's CA is not among the system's.
+        {Url("/doc"), false, "HTTP GET " + Url("/doc") + " failed: ", "SSL certificate problem: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        settings::Settings::Instance().Set("net.ca_bundle",
+                                           c.trust_server ? server_.CaPemPath().string() : std::string());
+        for (bool web : {false, true}) {
+            engine::LogCapture log;
+            Outcome out;
+            std::shared_ptr<WebRequest> w;
+            if (web) {
+                w = WebRequest::Get(c.url);
+                w->Send();
+                ASSERT_TRUE(RunUntil([&] { return w->IsDone(); }));
+            } else {
+                Fetch(this, c.url, &out);
+                ASSERT_TRUE(RunUntil([&] { return out.calls > 0; }));
+            }
+            auto warnings = log.Lines(engine::LogLevel::Warning);
+            if (c.line.empty()) {
+                EXPECT_TRUE(warnings.empty());
+                continue;
+            }
+            ASSERT_EQ(warnings.size(), 1u) << (web ? "simple client" : "streaming client");
+            EXPECT_EQ(warnings[0].rfind(c.line, 0), 0u) << warnings[0];
+            EXPECT_NE(warnings[0].find(c.cause), std::string::npos) << warnings[0];
+            EXPECT_EQ(warnings[0].find("secret"), std::string::npos) << warnings[0];
+        }
+    }
+}

@@ -65,3 +65,20 @@ TEST(HttpHeaders, LookupIgnoresCaseAndKeepsTheFirst) {
     EXPECT_FALSE(h.Get("missing").has_value());
     EXPECT_FALSE(h.Has("Dat"));
 }
+
+TEST(UrlForLog, KeepsTheAddressAndMasksQueryValuesAndCredentials) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://cfg.example.com/clientCfg/700vivo", "https://cfg.example.com/clientCfg/700vivo"},
+        {"https://h/p?t=1700000000&sign=ab12", "https://h/p?t=...&sign=..."},
+        {"https://h/p?flag&k=", "https://h/p?flag&k=..."},
+        {"https://h/p?", "https://h/p?"},
+        {"https://h/p?a=1#frag", "https://h/p?a=...#..."},
+        {"https://h/p#frag", "https://h/p#..."},
+        {"https://user:pass@h:8443/Res/a.zip", "https://h:8443/Res/a.zip"},
+        {"https://h/mail@box/x", "https://h/mail@box/x"},  // an @ in the path is no credential
+        {"https://[::1]:8443/Res", "https://[::1]:8443/Res"},
+        {"https://h/\xE5\x8C\x85.zip", "https://h/\xE5\x8C\x85.zip"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(UrlForLog(in), out) << in;
+}

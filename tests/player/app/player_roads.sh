@@ -3,8 +3,14 @@
 set -euo pipefail
 player=$1
 road=$2
+content_server=${3:-}
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$data"
+}
+trap cleanup EXIT
 
 # The C locale, as a fresh machine's shell may have: package names are UTF-8 all the same.
 run() { LANG=C LC_ALL=C timeout 120 "$player" --data "$data" --no-view "$@" 2>&1; }
@@ -13,6 +19,23 @@ has() { grep -qF -- "$2" <<<"$1" || fail "missing: $2"; }
 lacks() { ! grep -qF -- "$2" <<<"$1" || fail "unexpected: $2"; }
 
 download_started='"client_event_id":"7"'
+
+# Serves the sample content over HTTPS on loopback with a client configuration
+# for 700vivo whose "cfg" takes the given JSON members; sets base and writes $data/s.json.
+serve_config() {
+  cp -r "$(dirname "$player")/../../sample_content/server" "$data/srv"
+  cat >"$data/srv/clientCfg/700vivo" <<EOF3
+{"code": 0, "ip": "127.0.0.1", "cfg": {$1}}
+EOF3
+  "$content_server" --root "$data/srv" >"$data/server.out" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 1 100); do grep -q '^ca ' "$data/server.out" && break; sleep 0.05; done
+  base=$(sed -n 's/^url //p' "$data/server.out")
+  [ -n "$base" ] || fail "the content server did not start: $(cat "$data/server.out")"
+  printf '{"net.ca_bundle": "%s"}' "$(sed -n 's/^ca //p' "$data/server.out")" >"$data/s.json"
+}
+# The launcher's date format, local time, seconds from now.
+when() { date -d "@$(($(date +%s) + $1))" '+%Y/%m/%d %H:%M:%S'; }
 entry='GameManager.CreateNew(1030, 705'
 
 case "$road" in
@@ -174,6 +197,137 @@ server_defaults)
   out=$(run --server https://127.0.0.1:9/ --seconds 3)
   has "$out" "https://127.0.0.1:9/clientCfg/700vivo"
   lacks "$out" "no app package is set"
+  ;;
+net_cause_lines)
+  # Every failed attempt says why in one warning line: a refused port, a wrong
+  # path (404), a certificate the player does not trust.
+  out=$(run --server https://127.0.0.1:9 --check || true)
+  has "$out" "[warning] HTTP GET https://127.0.0.1:9/clientCfg/700vivo failed: "
+  has "$out" "Couldn't connect to server"
+  serve_config '"IsMaintain": "0"'
+  out=$(run --server "$base/wrong" --settings "$data/s.json" --check || true)
+  has "$out" "[warning] HTTP GET $base/wrong/clientCfg/700vivo failed: 404 Not Found"
+  echo '{}' >"$data/none.json"
+  out=$(run --server "$base" --settings "$data/none.json" --check || true)
+  has "$out" "[warning] HTTP GET $base/clientCfg/700vivo failed: SSL certificate problem: "
+  # The launcher's own line stays as it was.
+  has "$out" "[error] LoadConf Error URL $base/clientCfg/700vivo"
+  ;;
+check_ends_on_question)
+  # --check ends a run that waits on a question nobody answers, well before --seconds.
+  while IFS='|' read -r args says; do
+    start=$(date +%s)
+    status=0
+    # shellcheck disable=SC2086
+    out=$(run --check $args) || status=$?
+    [ "$status" -eq 1 ] || fail "$args: exit $status"
+    [ $(($(date +%s) - start)) -lt 10 ] || fail "$args: waited $(($(date +%s) - start)) s"
+    has "$out" "check failed: the launcher waits on a question that no --input command answers: \"$says"
+  done <<'EOF2'
+--server https://127.0.0.1:9|Could not load the game configuration.\nPlease check your network and try again."
+--network carrier|An update of 0.16 MB is ready to download.\nDownload it now?
+EOF2
+  # A command still to come keeps the run going.
+  out=$(run --check --network carrier --input 7:yes)
+  has "$out" "$entry"
+  # A windowless stop quotes the last error line.
+  echo '{"game_code.key": 7}' >"$data/k.json"
+  start=$(date +%s)
+  status=0
+  out=$(run --settings "$data/k.json" --check) || status=$?
+  if [ "$status" -ne 2 ]; then
+    [ "$status" -eq 1 ] || fail "damaged code: exit $status"
+    [ $(($(date +%s) - start)) -lt 10 ] || fail "damaged code: waited"
+    has "$out" 'check failed: the launcher stopped without a window; the last error: "'
+  fi
+  # Without --check the run goes on to --seconds.
+  start=$(date +%s)
+  run --server https://127.0.0.1:9 --seconds 5 >/dev/null || true
+  [ $(($(date +%s) - start)) -ge 5 ] || fail "ended early without --check"
+  ;;
+bad_option_files)
+  # Each bad option file or name: exit 2, one line naming the option, and the
+  # data folder of an earlier run left whole, also with --fresh.
+  f=$data/files
+  mkdir "$f"
+  printf 'not json' >"$f/x.txt"
+  printf '[1]' >"$f/arr.json"
+  d=$data/d
+  timeout 120 "$player" --data "$d" --no-view --check >/dev/null 2>&1 || fail "first run failed"
+  before=$(cd "$d" && find . -type f -print0 | sort -z | xargs -0 md5sum)
+  while IFS='|' read -r args says; do
+    printf '%s' "${args#*@}" >"$f/sc.json"
+    args=${args%%@*}
+    status=0
+    # shellcheck disable=SC2086
+    out=$(LANG=C timeout 60 "$player" --data "$d" --no-view --fresh $args 2>&1) || status=$?
+    [ "$status" -eq 2 ] || fail "$args: exit $status: $out"
+    has "$out" "$says"
+    [ "$(grep -c '' <<<"$out")" -eq 1 ] || fail "$args: not one line: $out"
+    [ "$(cd "$d" && find . -type f -print0 | sort -z | xargs -0 md5sum)" = "$before" ] || fail "$args changed the data folder"
+  done <<EOF2
+--sdk-scenario $f/x.txt@|--sdk-scenario $f/x.txt: not JSON
+--sdk-scenario $f/arr.json@|--sdk-scenario $f/arr.json: not a JSON object
+--sdk-scenario $f/sc.json@{"answers": {"Setup": {"delayFrames": "2"}}}|"answers"."Setup"."delayFrames" is a text, not an integer
+--sdk-scenario $f/sc.json@{"answers": {"Login": [{"succeed": 1}]}}|"answers"."Login"[0]."succeed" is an integer, not true or false
+--sdk-scenario $f/sc.json@{"features": {"QUIT": "no"}}|"features"."QUIT" is a text
+--sdk-scenario $f/sc.json@{"distro": 5}|"distro" is an integer, not a text or null
+--sdk-scenario /nonexistent/s.json@|--sdk-scenario /nonexistent/s.json: no such file
+--plugin-scenario $f/x.txt@|--plugin-scenario $f/x.txt: not JSON
+--plugin-scenario /nonexistent/p.json@|--plugin-scenario /nonexistent/p.json: no such file
+--plugin-scenario $f/sc.json@{"platform": "700"}|"platform" is a text, not an integer or null
+--plugin-scenario $f/sc.json@{"platform": 1e12}|"platform" is a number with a fraction
+--plugin-scenario $f/sc.json@{"platform": 99999999999}|"platform" is an integer out of range
+--plugin-scenario $f/sc.json@{"notch": {"fit": "yes"}}|"notch"."fit" is a text, not true or false
+--plugin-scenario $f/sc.json@{"answers": {"InitSDK": [{"message": 3}]}}|"answers"."InitSDK"[0]."message"
+--assets /nonexistent/assets@|--assets /nonexistent/assets: no such folder
+--language Klingon@|--language: "Klingon" is not a system language name of the engine; one of Afrikaans, Arabic,
+--language zh-CN@|ChineseSimplified, ChineseTraditional
+--language chinesesimplified@|--language: "chinesesimplified"
+--record-gif 0@|--record-gif: "0" is no time to record
+EOF2
+  # Valid scenarios and names, as the simulators' formats allow them, run; an unknown key is a warning.
+  while IFS='|' read -r args; do
+    printf '%s' "${args#*@}" >"$f/sc.json"
+    args=${args%%@*}
+    # shellcheck disable=SC2086
+    out=$(run --check $args) || fail "$args refused: $out"
+  done <<EOF2
+--sdk-scenario $f/sc.json@{"answers": {"Setup": [{"delayFrames": 2, "result": {}}], "KickOut": null}, "features": {"0": false}, "parameters": {"thinking_data_app_id": "a"}, "userId": null, "throws": {}}
+--plugin-scenario $f/sc.json@{"platform": 700, "sdkInt": null, "filesDir": null, "notch": {"fit": true, "width": 10, "height": 0}, "answers": {}}
+--language ChineseSimplified@
+--language Arabic@
+--language Dutch@
+--language Unknown@
+EOF2
+  printf '{"distro": "vivo", "featurs": {}}' >"$f/sc.json"
+  out=$(run --check --sdk-scenario "$f/sc.json")
+  has "$out" "warning: --sdk-scenario $f/sc.json: unknown key \"featurs\" (ignored)"
+  has "$out" "$entry"
+  ;;
+view_changes_only)
+  # During the maintenance countdown a block lists only the countdown line.
+  serve_config "\"IsMaintain\": \"1\", \"MaintainContent\": \"Down for a patch.\", \"MaintainStart\": \"$(when -3600)\", \"MaintainEnd\": \"$(when 3000)\""
+  out=$(timeout 60 "$player" --data "$data/d" --server "$base" --settings "$data/s.json" --seconds 10 2>/dev/null)
+  has "$out" 'lblMaintainContent  label  a=1.00  "Down for a patch."'
+  # The blocks after the window came up: each one line, the countdown.
+  blocks=$(awk '/lblMaintainContent/ {up = 1} /^== / {up = 0} up && /^---- / {n++} up && NF && !/^---- / && n > 1 {print n ": " $0}' <<<"$out")
+  [ "$(grep -c 'lblMaintainTime' <<<"$blocks")" -ge 3 ] || fail "no countdown blocks: $blocks"
+  if grep -v 'lblMaintainTime' <<<"$blocks" | grep -q .; then fail "more than the countdown: $blocks"; fi
+  # No block is empty.
+  awk '/^---- / { if (h) exit 1; h = 1; next } NF { h = 0 }' <<<"$(sed -n '/^---- /,/^$/p' <<<"$out")" ||
+    fail "an empty block"
+  # The hand-off has its own line with the entry point's arguments.
+  out=$(timeout 120 "$player" --data "$data/e" --check 2>/dev/null)
+  grep -q '^---- hand-off (t=[0-9]* ms) .*GameManager.CreateNew(1030, 705' <<<"$out" || fail "no hand-off line"
+  ;;
+ok_presses_gate_button)
+  # "ok" presses the login notice's one button; the run then reaches the game.
+  serve_config "\"IsLoginBox\": \"1\", \"LoginBoxContent\": \"Welcome back.\", \"LoginBoxStart\": \"$(when -3600)\", \"LoginBoxEnd\": \"$(when 3600)\""
+  out=$(timeout 120 "$player" --data "$data/d" --server "$base" --settings "$data/s.json" --input "4:ok" --check 2>&1)
+  has "$out" 'UI Root/LoginBox/Scroll/lblLoginBoxContent  label  a=1.00  "Welcome back."'
+  lacks "$out" '"ok" (nothing to act on)'
+  has "$out" "$entry"
   ;;
 quiet_success)
   out=$(run --check)
