@@ -6,6 +6,8 @@
 # BUILD_DIR (default build) names the build folder; run tools/install.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL when set, else one per core.
+JOBS=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
@@ -19,7 +21,7 @@ fi
 
 # What the flow needs from the build.
 [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target dunmoss_player dunmoss_pack sample_game sample_game_v2 fc >/dev/null
+cmake --build "$BUILD_DIR" -j"$JOBS" --target dunmoss_player dunmoss_pack sample_game sample_game_v2 fc >/dev/null
 
 # The first built file of that name (the layout of the build folder may move).
 locate() {

@@ -7,21 +7,23 @@
 # that did it is kept under $BUILD_DIR/fuzz-work/crashes/.
 #
 #   FUZZ_SECONDS (20)  fuzzing time per target
-#   FUZZ_JOBS (nproc)  targets run at once
+#   FUZZ_JOBS (CMAKE_BUILD_PARALLEL_LEVEL, else nproc)  targets run at once
 #   BUILD_DIR (build-fuzz)
 #   tools/fuzz.sh [TARGET...]   only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL when set, else one per core.
+JOBS=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash tools/install.sh
 
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
-FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)}
+FUZZ_JOBS=${FUZZ_JOBS:-$JOBS}
 ROOT=$(pwd)
 
 cmake -S . -B "$BUILD_DIR" -DDUNMOSS_FUZZ=ON -DDUNMOSS_TESTS=OFF -DDUNMOSS_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target fuzz_all
+cmake --build "$BUILD_DIR" -j"$JOBS" --target fuzz_all
 
 WORK="$ROOT/$BUILD_DIR/fuzz-work"
 rm -rf "$WORK"
