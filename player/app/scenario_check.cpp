@@ -116,6 +116,22 @@ class Checker {
             Fields(value[i], entry + ".", table);
         }
     }
+    // "answers": per known name, answers with these fields.
+    void AnswersByName(const Json& value, const std::string& where, const std::set<std::string>& names,
+                       const std::vector<std::pair<const char*, unsigned>>& table) {
+        Expect(value, kObject, where);
+        for (auto a = value.begin(); a != value.end(); ++a) {
+            const std::string path = where + ".\"" + a.key() + "\"";
+            if (!names.count(a.key())) Unknown(path);
+            Answers(a.value(), path, table);
+        }
+    }
+    // "throws": a message text per method.
+    void Throws(const Json& value, const std::string& where) const {
+        Expect(value, kObject, where);
+        for (auto t = value.begin(); t != value.end(); ++t)
+            Expect(t.value(), kText, where + ".\"" + t.key() + "\"");
+    }
     std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
 
   private:
@@ -167,22 +183,15 @@ CheckedScenario ReadSdkScenario(const std::filesystem::path& file) {
                 c.Expect(f.value(), kBool, fp);
             }
         } else if (key == "answers") {
-            c.Expect(v, kObject, path);
-            for (auto a = v.begin(); a != v.end(); ++a) {
-                const std::string ap = path + ".\"" + a.key() + "\"";
-                if (!operations.count(a.key())) c.Unknown(ap);
-                c.Answers(a.value(), ap,
-                          {{"succeed", kBool},
-                           {"result", kAny},
-                           {"error", kAny},
-                           {"text", kText},
-                           {"delayFrames", kInteger},
-                           {"none", kBool}});
-            }
+            c.AnswersByName(v, path, operations,
+                            {{"succeed", kBool},
+                             {"result", kAny},
+                             {"error", kAny},
+                             {"text", kText},
+                             {"delayFrames", kInteger},
+                             {"none", kBool}});
         } else if (key == "throws") {
-            c.Expect(v, kObject, path);
-            for (auto t = v.begin(); t != v.end(); ++t)
-                c.Expect(t.value(), kText, path + ".\"" + t.key() + "\"");
+            c.Throws(v, path);
         } else {
             c.Unknown(path);
         }
@@ -209,22 +218,15 @@ CheckedScenario ReadPluginScenario(const std::filesystem::path& file) {
             c.Expect(v, kObject, path);
             c.Fields(v, path + ".", {{"fit", kBool}, {"width", kInteger}, {"height", kInteger}});
         } else if (key == "answers") {
-            c.Expect(v, kObject, path);
-            for (auto a = v.begin(); a != v.end(); ++a) {
-                const std::string ap = path + ".\"" + a.key() + "\"";
-                if (a.key() != "InitUtils" && a.key() != "InitSDK") c.Unknown(ap);
-                c.Answers(a.value(), ap,
-                          {{"message", kText},
-                           {"fields", kArray},
-                           {"text", kText},
-                           {"to", kText},
-                           {"delayFrames", kInteger},
-                           {"none", kBool}});
-            }
+            c.AnswersByName(v, path, {"InitUtils", "InitSDK"},
+                            {{"message", kText},
+                             {"fields", kArray},
+                             {"text", kText},
+                             {"to", kText},
+                             {"delayFrames", kInteger},
+                             {"none", kBool}});
         } else if (key == "throws") {
-            c.Expect(v, kObject, path);
-            for (auto t = v.begin(); t != v.end(); ++t)
-                c.Expect(t.value(), kText, path + ".\"" + t.key() + "\"");
+            c.Throws(v, path);
         } else {
             c.Unknown(path);
         }
