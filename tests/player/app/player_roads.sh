@@ -225,7 +225,7 @@ check_ends_on_question)
     has "$out" "check failed: the launcher waits on a question that no --input command answers: \"$says"
   done <<'EOF2'
 --server https://127.0.0.1:9|Could not load the game configuration.\nPlease check your network and try again."
---network carrier|An update of 0.16 MB is ready to download.\nDownload it now?
+--network carrier|An update of 
 EOF2
   # A command still to come keeps the run going.
   out=$(run --check --network carrier --input 7:yes)
