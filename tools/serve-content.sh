@@ -5,7 +5,8 @@
 #   bash tools/serve-content.sh --stop WORK_DIR              stops it
 # WORK_DIR gets a test CA (tls/ca.pem, give it to the player as "net.ca_bundle"),
 # a server certificate signed by it for IP 127.0.0.1 and localhost, nginx.conf,
-# and nginx's logs (logs/access.log). An existing CA and certificate are kept.
+# and nginx's logs (logs/access.log). An existing CA and certificate are kept. The
+# content is made readable to all, since nginx's workers drop root.
 set -euo pipefail
 
 die() { echo "serve-content: $*" >&2; exit 1; }
