@@ -158,13 +158,14 @@ TEST_P(ToolchainTest, TheSampleModuleIsAcceptedAndReachesItsEntryPoint) {
     const Toolchain& t = GetParam();
     const std::string base = std::string(t.compiler) + " -std=c++20 -O2 -fPIC -shared " + t.options;
 
-    // Options the installed tool does not take (or only warns about) make no case.
+    // Options the installed tool does not take, or only warns about (and ignores), make no case.
     {
         std::ofstream(dir_ / "trial.cpp") << "int trial() { return 1; }\n";
         const fs::path log = dir_ / "trial.log";
         if (!RunShell(base + " -Wl,--fatal-warnings " + Quote((dir_ / "trial.cpp").string()) + " -o " +
                           Quote((dir_ / "trial.so").string()),
-                      log)) {
+                      log) ||
+            !ReadText(log).empty()) {
             std::istringstream lines(ReadText(log));
             std::string first;
             std::getline(lines, first);
