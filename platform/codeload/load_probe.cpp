@@ -59,19 +59,37 @@ class FileActions {
     bool ok_ = false;
 };
 
+class SpawnAttr {
+  public:
+    SpawnAttr() { ok_ = ::posix_spawnattr_init(&a_) == 0; }
+    ~SpawnAttr() {
+        if (ok_) ::posix_spawnattr_destroy(&a_);
+    }
+    SpawnAttr(const SpawnAttr&) = delete;
+    SpawnAttr& operator=(const SpawnAttr&) = delete;
+    bool ok() const { return ok_; }
+    posix_spawnattr_t* get() { return &a_; }
+
+  private:
+    posix_spawnattr_t a_;
+    bool ok_ = false;
+};
+
 std::string Errno(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// The first line of what the probe wrote, for the reason.
-std::string FirstLine(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line;
+// The last line of what the probe wrote: its own message, or the loader's,
+// comes after anything the module's constructors print.
+std::string LastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    const auto nl = text.find_last_of('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
 std::string Describe(int status, const std::string& output) {
-    const std::string said = FirstLine(output);
+    const std::string said = LastLine(output);
     const std::string tail = said.empty() ? "" : ": " + said;
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
@@ -120,11 +138,21 @@ std::string ProbeLoad(int fd) {
         ::posix_spawn_file_actions_addclosefrom_np(fa.get(), kProbeFd + 1) != 0)
         return "load probe: cannot set up its descriptors";
 
+    // Signals as a fresh process has them, whatever this thread blocks or ignores.
+    SpawnAttr attr;
+    sigset_t none, all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    if (!attr.ok() || ::posix_spawnattr_setsigmask(attr.get(), &none) != 0 ||
+        ::posix_spawnattr_setsigdefault(attr.get(), &all) != 0 ||
+        ::posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0)
+        return "load probe: cannot set up its signals";
+
     std::string fd_arg = std::to_string(kProbeFd);
     std::string arg0 = probe;
     char* argv[] = {arg0.data(), fd_arg.data(), nullptr};
     pid_t pid = -1;
-    if (int rc = ::posix_spawn(&pid, probe.c_str(), fa.get(), nullptr, argv, environ); rc != 0)
+    if (int rc = ::posix_spawn(&pid, probe.c_str(), fa.get(), attr.get(), argv, environ); rc != 0)
         return "load probe " + probe + ": " + std::strerror(rc);
     // Only the probe holds the writing end now, so its exit ends the output.
     err.reset();
@@ -156,7 +184,8 @@ std::string ProbeLoad(int fd) {
             char buf[512];
             const ssize_t got = ::read(out.get(), buf, sizeof buf);
             if (got > 0) {
-                if (output.size() < kMaxMessage) output.append(buf, static_cast<std::size_t>(got));
+                output.append(buf, static_cast<std::size_t>(got));
+                if (output.size() > 2 * kMaxMessage) output.erase(0, output.size() - kMaxMessage);
                 continue;
             }
             if (got == 0 || (errno != EAGAIN && errno != EINTR)) ended = true;
