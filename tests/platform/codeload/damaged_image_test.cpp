@@ -11,6 +11,7 @@
 
 #include "codeload/code_format.h"
 #include "codeload/loader.h"
+#include "codeload_fixture.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +20,6 @@ using codeload::LoadError;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 template <class T>
 T Get(const Bytes& b, std::uint64_t off) {
@@ -78,20 +74,12 @@ struct Layout {
     std::map<Elf64_Sxword, std::uint64_t> dyn, dyn_off;
 };
 
-class DamagedImageTest : public ::testing::Test {
+class DamagedImageTest : public codeload_test::EngineFolderTest<> {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "codeload_damage_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{dir_ / "assets", dir_ / "data"});
-        module_ = ReadFile(SAMPLE_GAME_MODULE);
+        EngineFolderTest::SetUp();
+        module_ = codeload_test::ReadFile(SAMPLE_GAME_MODULE);
         ASSERT_GT(module_.size(), 4096u);
-    }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Refused with a reason that names the damage.
     void ExpectRefused(const Bytes& image, const std::string& reason) {
@@ -102,8 +90,6 @@ class DamagedImageTest : public ::testing::Test {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
         }
     }
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
     Bytes module_;
 };
 

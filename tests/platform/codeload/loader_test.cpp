@@ -8,17 +8,14 @@
 #include <iterator>
 
 #include "codeload/load_probe.h"
+#include "codeload_fixture.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
 using namespace codeload;
+using codeload_test::ReadFile;
 
 namespace {
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 const Method& MustFind(const Module& m, const char* type, const char* method, std::vector<ParamType> params) {
     const Type* t = m.FindType(type);
@@ -28,23 +25,13 @@ const Method& MustFind(const Module& m, const char* type, const char* method, st
     return *f;
 }
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public codeload_test::EngineFolderTest<> {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "codeload_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{dir_ / "assets", dir_ / "data"});
+        EngineFolderTest::SetUp();
         alpha_ = ReadFile(TEST_MODULE_ALPHA);
         ASSERT_GT(alpha_.size(), 1000u);
     }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
     std::vector<std::uint8_t> alpha_;
 };
 

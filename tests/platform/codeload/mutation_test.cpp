@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "codeload/loader.h"
+#include "codeload_fixture.h"
 
 using codeload::Loader;
 using codeload::LoadError;
@@ -157,17 +158,12 @@ int LoadInChild(const Bytes& image, std::string& how) {
     return WEXITSTATUS(status);
 }
 
-Bytes ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class MutationTest : public ::testing::TestWithParam<int> {};
 
 }  // namespace
 
 TEST_P(MutationTest, NoMutationOfTheLoaderStructuresEndsTheProcess) {
-    const Bytes module = ReadFile(SAMPLE_GAME_MODULE);
+    const Bytes module = codeload_test::ReadFile(SAMPLE_GAME_MODULE);
     ASSERT_GT(module.size(), 4096u);
     const auto regions = LoaderStructures(module);
     int per_shard = 100;

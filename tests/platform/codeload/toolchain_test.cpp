@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "codeload/loader.h"
+#include "codeload_fixture.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -84,11 +85,6 @@ std::string ReadText(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-Bytes ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Runs a shell command; its output goes to log.
 bool RunShell(const std::string& command, const fs::path& log) {
     return std::system((command + " >" + Quote(log.string()) + " 2>&1").c_str()) == 0;
@@ -135,22 +131,7 @@ bool ShowsIt(const Bytes& b, Shows what) {
     return false;
 }
 
-class ToolchainTest : public ::testing::TestWithParam<Toolchain> {
-  protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "codeload_toolchain_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{dir_ / "assets", dir_ / "data"});
-    }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
-};
+class ToolchainTest : public codeload_test::EngineFolderTest<::testing::TestWithParam<Toolchain>> {};
 
 }  // namespace
 
@@ -183,7 +164,7 @@ TEST_P(ToolchainTest, TheSampleModuleIsAcceptedAndReachesItsEntryPoint) {
     const fs::path log = dir_ / "build.log";
     ASSERT_TRUE(RunShell(build, log)) << build << "\n" << ReadText(log);
 
-    const Bytes image = ReadBytes(module);
+    const Bytes image = codeload_test::ReadFile(module);
     ASSERT_GT(image.size(), sizeof(Elf64_Ehdr));
     EXPECT_TRUE(ShowsIt(image, t.shows)) << "the build no longer makes the layout this case is for";
 
