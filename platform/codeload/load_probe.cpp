@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 extern char** environ;
 
@@ -98,7 +99,8 @@ std::string Describe(int status, const std::string& output) {
                (name ? std::string(", ") + name : "") + ")" + tail;
     }
     const int code = WEXITSTATUS(status);
-    if (code == 1) return said.empty() ? "the dynamic loader refused the image" : said;
+    const std::string_view mark = kProbeRefusedMark;
+    if (code == kProbeRefused && said.starts_with(mark)) return said.substr(mark.size());
     return "the image ends the process that loads it (exit status " + std::to_string(code) + ")" + tail;
 }
 

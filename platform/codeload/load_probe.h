@@ -9,6 +9,11 @@
 
 namespace codeload {
 
+// How the probe says it refused an image: this exit status, and its last line
+// on stderr starting with the mark.
+constexpr int kProbeRefused = 3;
+constexpr const char* kProbeRefusedMark = "codeload_probe refused: ";
+
 // Loads the image open on fd in the probe process: "" when it loaded, else why
 // not (the loader's message, the probe's exit status or signal, a time-out).
 std::string ProbeLoad(int fd);

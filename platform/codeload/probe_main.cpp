@@ -3,8 +3,10 @@
 // this short-lived process instead of the program that asked. Then it reads the
 // module's table and attaches the module to an inert host, as the program
 // would next. Of the module's code only its constructors (the loader runs
-// them), its manifest and its attach function run; none of its methods. Exit status 0: loaded; 1: refused,
-// why on stderr; 2: bad arguments. Anything else comes from inside the loader or the module.
+// them), its manifest and its attach function run; none of its methods.
+// Exit status 0: loaded; kProbeRefused with a marked last line on stderr:
+// refused, saying why; 2: bad arguments. Anything else (a sanitizer's exit
+// status 1 too) comes from inside the loader or the module.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "codeload/load_probe.h"
 #include "codeload/module_table.h"
 
 namespace {
@@ -22,6 +25,12 @@ std::size_t DataPath(char* buffer, std::size_t size) {
     if (buffer && size > 0) buffer[0] = '\0';
     return 0;
 }
+[[noreturn]] void Refuse(const std::string& why) {
+    std::fprintf(stderr, "\n%s%s\n", codeload::kProbeRefusedMark, why.c_str());
+    std::fflush(stderr);
+    ::_exit(codeload::kProbeRefused);
+}
+
 const codeload_host kInertHost{CODELOAD_ABI_VERSION, Log, LoadScene, DataPath};
 
 }  // namespace
@@ -36,15 +45,11 @@ int main(int argc, char** argv) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* e = ::dlerror();
-        std::fprintf(stderr, "%s\n", e ? e : "the dynamic loader refused the image");
-        std::fflush(stderr);
-        ::_exit(1);
+        Refuse(e ? e : "the dynamic loader refused the image");
     }
     codeload::ModuleTable table;
     if (std::string why = codeload::ReadModuleTable(handle, table); !why.empty()) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        std::fflush(stderr);
-        ::_exit(1);
+        Refuse(why);
     }
     // The program attaches the module next: so does the probe, with a host that does nothing.
     if (table.attach) table.attach(&kInertHost);

@@ -157,7 +157,8 @@ TEST_F(LoaderTest, AnImageThatEndsTheLoadingProcessIsRefusedAndThisProcessGoesOn
         std::string reason;
     } cases[] = {
         {TEST_MODULE_EXITS, "exit status 127): Inconsistency detected while loading: test module"},
-        {TEST_MODULE_FAULTS, "(signal 11, Segmentation fault)"},
+        // A fault: the signal, or the exit status of a sanitizer that caught it.
+        {TEST_MODULE_FAULTS, "the image ends the process that loads it ("},
         {TEST_MODULE_HANGS, "did not finish loading within 5 seconds"},
     };
     const auto before = Loader::LoadedModules().size();
