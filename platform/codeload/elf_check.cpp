@@ -92,6 +92,13 @@ class Image {
         return nullptr;
     }
 
+    // Same, for bytes the dynamic loader reads: a segment mapped without PF_R
+    // would fault under it.
+    const Elf64_Phdr* ReadableSegmentOf(std::uint64_t vaddr, std::uint64_t len) const {
+        const auto* s = SegmentOf(vaddr, len);
+        return s && (s->p_flags & PF_R) ? s : nullptr;
+    }
+
     bool Writable(std::uint64_t vaddr, std::uint64_t len) const {
         const auto* s = SegmentOf(vaddr, len);
         return s && (s->p_flags & PF_W);
@@ -108,6 +115,7 @@ class Image {
         if (!s)
             Fail(what + " at " + Hex(vaddr) + " (" + std::to_string(len) +
                  " bytes) lies outside the loaded segments");
+        if (!(s->p_flags & PF_R)) Fail(what + " at " + Hex(vaddr) + " lies in a segment mapped unreadable");
         auto* dst = static_cast<std::uint8_t*>(out);
         const std::uint64_t rel = vaddr - s->p_vaddr;
         const std::uint64_t from_file = rel < s->p_filesz ? std::min(len, s->p_filesz - rel) : 0;
@@ -119,6 +127,8 @@ class Image {
     std::vector<T> MemArray(std::uint64_t vaddr, std::uint64_t count, const std::string& what) const {
         if (count > kMaxSpan / sizeof(T) || !SegmentOf(vaddr, count * sizeof(T)))
             Fail(what + " at " + Hex(vaddr) + " lies outside the loaded segments");
+        if (!ReadableSegmentOf(vaddr, count * sizeof(T)))
+            Fail(what + " at " + Hex(vaddr) + " lies in a segment mapped unreadable");
         std::vector<T> v(count);
         ReadMem(vaddr, v.data(), count * sizeof(T), what);
         return v;
@@ -193,12 +203,11 @@ class Image {
                     if (p.p_filesz > p.p_memsz || p.p_memsz > kMaxSpan ||
                         (p.p_align > 1 && !PowerOfTwo(p.p_align)) || p.p_align > page)
                         Fail(name + ": bad thread-local segment");
-                    if (!SegmentOf(p.p_vaddr, p.p_filesz))
-                        Fail("thread-local data outside the loaded segments");
+                    if (!ReadableSegmentOf(p.p_vaddr, p.p_filesz))
+                        Fail("thread-local data outside the readable loaded segments");
                     break;
                 case PT_GNU_RELRO:
-                    if (!Writable(p.p_vaddr, p.p_memsz))
-                        Fail("read-only-after-relocation range outside writable segments");
+                    CheckRelro(p, page);
                     break;
                 case PT_GNU_EH_FRAME:
                     if (!SegmentOf(p.p_vaddr, p.p_memsz))
@@ -215,6 +224,29 @@ class Image {
         if (dynamic_count != 1) Fail(dynamic_count ? "more than one dynamic section" : "no dynamic section");
     }
 
+    // The loader makes the pages of the range read-only once relocated. Linkers
+    // pad its end to a page boundary (lld does), past the writable segment's
+    // memory size: it must start inside a writable segment, and every page it
+    // touches must be mapped writable by the image.
+    void CheckRelro(const Elf64_Phdr& p, std::uint64_t page) const {
+        const std::string what = "read-only-after-relocation range";
+        if (p.p_memsz == 0) return;
+        if (p.p_memsz > kMaxSpan || p.p_vaddr > UINT64_MAX - p.p_memsz - page) Fail(what + " out of range");
+        if (!Writable(p.p_vaddr, 1)) Fail(what + " outside writable segments");
+        auto down = [&](std::uint64_t v) { return v & ~(page - 1); };
+        auto up = [&](std::uint64_t v) { return down(v + page - 1); };
+        std::uint64_t at = down(p.p_vaddr);
+        const std::uint64_t end = up(p.p_vaddr + p.p_memsz);
+        while (at < end) {
+            const Elf64_Phdr* covering = nullptr;
+            for (const auto* s : loads_)
+                if ((s->p_flags & PF_W) && at >= down(s->p_vaddr) && at < up(s->p_vaddr + s->p_memsz))
+                    covering = s;
+            if (!covering) Fail(what + ": page " + Hex(at) + " outside writable segments");
+            at = up(covering->p_vaddr + covering->p_memsz);
+        }
+    }
+
     void CheckNotes(const Elf64_Phdr& p, const std::string& name) {
         if (p.p_memsz == 0) return;
         if (p.p_memsz > kMaxSpan) Fail(name + ": notes out of range");
@@ -225,8 +257,11 @@ class Image {
         while (pos + sizeof(Elf64_Nhdr) <= notes.size()) {
             Elf64_Nhdr n;
             std::memcpy(&n, notes.data() + pos, sizeof n);
-            std::uint64_t next = pos + sizeof n + up(n.n_namesz);
-            next += up(n.n_descsz);
+            // The descriptor starts at the next aligned offset after the
+            // 12-byte header and the name: with 8-byte alignment the name's
+            // padding takes the header's length into account.
+            const std::uint64_t desc = up(pos + sizeof n + n.n_namesz);
+            const std::uint64_t next = up(desc + n.n_descsz);
             if (next > notes.size()) Fail(name + ": a note runs past its segment");
             pos = next;
         }
@@ -376,9 +411,15 @@ class Image {
                 if (n > kMaxVersionRecords) Fail("too many version needs");
                 auto vn = MemAt<Elf64_Verneed>(at, "version need");
                 if (vn.vn_version != 1) Fail("version need of version " + std::to_string(vn.vn_version));
-                String(vn.vn_file, "version need");
+                const std::string_view file = String(vn.vn_file, "version need");
+                if (std::none_of(dyn_.begin(), dyn_.end(), [&](const Elf64_Dyn& d) {
+                        return d.d_tag == DT_NEEDED && String(d.d_un.d_val, "needed library") == file;
+                    }))
+                    Fail("version need of " + std::string(file) + ", which is no needed library");
+                // The loader follows the chain to its end, whatever the count says.
                 std::uint64_t aux_at = at + vn.vn_aux;
-                for (std::size_t a = 0; a < vn.vn_cnt; ++a) {
+                for (std::size_t a = 0;; ++a) {
+                    if (a > kMaxVersionRecords) Fail("too many versions needed of one library");
                     auto aux = MemAt<Elf64_Vernaux>(aux_at, "version need");
                     String(aux.vna_name, "version need");
                     highest = std::max<std::uint64_t>(highest, aux.vna_other & 0x7fff);
@@ -396,15 +437,19 @@ class Image {
                 auto vd = MemAt<Elf64_Verdef>(at, "version definition");
                 if (vd.vd_version != 1)
                     Fail("version definition of version " + std::to_string(vd.vd_version));
-                if (vd.vd_cnt > 0)
-                    String(MemAt<Elf64_Verdaux>(at + vd.vd_aux, "version definition").vda_name,
-                           "version definition");
+                // Read for the version's name whatever the count says.
+                String(MemAt<Elf64_Verdaux>(at + vd.vd_aux, "version definition").vda_name,
+                       "version definition");
                 highest = std::max<std::uint64_t>(highest, vd.vd_ndx & 0x7fff);
                 if (vd.vd_next == 0) break;
                 at += vd.vd_next;
             }
         }
-        if (!Has(DT_VERSYM)) return;
+        if (!Has(DT_VERSYM)) {
+            // The loader then looks up each symbol's version in a table that is not there.
+            if (Has(DT_VERNEED) || Has(DT_VERDEF)) Fail("version tables without symbol versions");
+            return;
+        }
         if (highest == 0) Fail("symbol versions without any version defined or needed");
         const auto versym = MemArray<std::uint16_t>(Get(DT_VERSYM), syms_.size(), "symbol versions");
         for (std::size_t i = 0; i < versym.size(); ++i)
@@ -507,6 +552,22 @@ class Image {
 
     void CheckRelocations() {
         CheckRelocationTable(DT_RELA, DT_RELASZ, "relocations");
+        if (Has(DT_RELACOUNT)) {
+            // The loader applies that many leading entries as relative ones without
+            // looking at their type.
+            const std::uint64_t count = Get(DT_RELACOUNT);
+            const std::uint64_t entries = Has(DT_RELA) ? Get(DT_RELASZ) / sizeof(Elf64_Rela) : 0;
+            if (count > entries)
+                Fail("relative relocation count " + std::to_string(count) + " past the " +
+                     std::to_string(entries) + " relocations");
+            const auto rel =
+                count ? MemArray<Elf64_Rela>(Get(DT_RELA), count, "relocations") : std::vector<Elf64_Rela>{};
+            for (std::size_t i = 0; i < rel.size(); ++i)
+                if (!IsRelative(static_cast<std::uint32_t>(ELF64_R_TYPE(rel[i].r_info))))
+                    Fail("relocations entry " + std::to_string(i) +
+                         " is not relative but inside the count of " + std::to_string(count) +
+                         " relative ones");
+        }
         CheckRelocationTable(DT_JMPREL, DT_PLTRELSZ, "PLT relocations");
         if (!Has(DT_RELR)) return;
         const std::uint64_t size = Get(DT_RELRSZ);

@@ -12,15 +12,14 @@
 #include <mutex>
 
 #include "codeload/elf_check.h"
+#include "codeload/load_probe.h"
+#include "codeload/module_table.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
 namespace codeload {
 
 namespace {
-
-// Far above anything a real module publishes; a table beyond it is corrupt.
-constexpr std::size_t kMaxEntries = 1u << 16;
 
 void HostLog(int level, const char* text) {
     auto lv = level == CODELOAD_LOG_ERROR     ? engine::LogLevel::Error
@@ -65,10 +64,6 @@ struct Registry {
 Registry& R() {
     static Registry r;
     return r;
-}
-
-bool ValidParam(codeload_param_type t) {
-    return t == CODELOAD_INT || t == CODELOAD_STRING;
 }
 
 }  // namespace
@@ -145,6 +140,14 @@ const Module& Loader::LoadFromBytes(std::span<const std::uint8_t> image) {
     // The image cannot change under the dynamic loader once it is mapped.
     ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
 
+    // The check cannot foresee everything the system's loader does with an image:
+    // a process of our own loads it first, and only an image that loaded there is
+    // loaded here.
+    if (std::string why = ProbeLoad(fd); !why.empty()) {
+        ::close(fd);
+        throw LoadError("code module: " + why);
+    }
+
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -178,37 +181,19 @@ const Module& Loader::LoadFromBytes(std::span<const std::uint8_t> image) {
             }
     }
 
-    auto fn = reinterpret_cast<codeload_manifest_fn>(::dlsym(handle, CODELOAD_MANIFEST_SYMBOL));
-    if (!fn) throw reject(std::string("no ") + CODELOAD_MANIFEST_SYMBOL + " symbol");
-    const codeload_manifest* manifest = fn();
-    if (!manifest) throw reject("empty manifest");
-    if (manifest->abi_version != CODELOAD_ABI_VERSION)
-        throw reject("manifest version " + std::to_string(manifest->abi_version) + ", expected " +
-                     std::to_string(CODELOAD_ABI_VERSION));
-    if (!manifest->name || !*manifest->name) throw reject("manifest without a module name");
-    if (manifest->type_count > kMaxEntries || (manifest->type_count > 0 && !manifest->types))
-        throw reject("bad type table");
-
+    ModuleTable table;
+    if (std::string why = ReadModuleTable(handle, table); !why.empty()) throw reject(why);
     std::unique_ptr<Module> mod(new Module());
-    mod->name_ = manifest->name;
-    for (std::size_t t = 0; t < manifest->type_count; ++t) {
-        const codeload_type& ct = manifest->types[t];
-        if (!ct.name || ct.method_count > kMaxEntries || (ct.method_count > 0 && !ct.methods))
-            throw reject("bad entry " + std::to_string(t) + " in the type table");
+    mod->name_ = table.name;
+    for (auto& tt : table.types) {
         Type type;
-        type.name_ = ct.name;
-        for (std::size_t i = 0; i < ct.method_count; ++i) {
-            const codeload_method& cm = ct.methods[i];
-            if (!cm.name || !cm.fn || cm.param_count > 64 || (cm.param_count > 0 && !cm.params))
-                throw reject("bad method " + std::to_string(i) + " of type " + type.name_);
+        type.name_ = tt.name;
+        for (auto& tm : tt.methods) {
             Method method;
-            method.name_ = cm.name;
-            method.fn_ = cm.fn;
-            for (std::size_t p = 0; p < cm.param_count; ++p) {
-                if (!ValidParam(cm.params[p]))
-                    throw reject("bad parameter type in " + type.name_ + "." + method.name_);
-                method.params_.push_back(cm.params[p] == CODELOAD_INT ? ParamType::Int : ParamType::String);
-            }
+            method.name_ = tm.name;
+            method.fn_ = tm.fn;
+            for (auto p : tm.params)
+                method.params_.push_back(p == CODELOAD_INT ? ParamType::Int : ParamType::String);
             type.methods_.push_back(std::move(method));
         }
         mod->types_.push_back(std::move(type));
@@ -217,7 +202,7 @@ const Module& Loader::LoadFromBytes(std::span<const std::uint8_t> image) {
     mod->handle_ = handle;
     mod->fd_ = fd;
 
-    if (manifest->attach) manifest->attach(&kHost);
+    if (table.attach) table.attach(&kHost);
 
     std::lock_guard lock(reg.mutex);
     reg.modules.push_back(std::move(mod));

@@ -90,7 +90,9 @@ enum class ImageMode { Consistent, Superset };
 class Loader {
   public:
     // Loads a module from its image. LoadError when the bytes are no module;
-    // nothing stays loaded then. The module lives until the process ends.
+    // nothing stays loaded then. A checked image is loaded first by the load
+    // probe in a process of its own (load_probe.h); only one that loaded there
+    // is loaded here. The module lives until the process ends.
     static const Module& LoadFromBytes(std::span<const std::uint8_t> image);
     // The check LoadFromBytes makes before the dynamic loader sees the image:
     // LoadError naming what is wrong. Loads nothing, runs none of its code.

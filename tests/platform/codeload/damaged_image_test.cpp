@@ -11,6 +11,7 @@
 
 #include "codeload/code_format.h"
 #include "codeload/loader.h"
+#include "codeload_fixture.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +20,6 @@ using codeload::LoadError;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 template <class T>
 T Get(const Bytes& b, std::uint64_t off) {
@@ -78,20 +74,12 @@ struct Layout {
     std::map<Elf64_Sxword, std::uint64_t> dyn, dyn_off;
 };
 
-class DamagedImageTest : public ::testing::Test {
+class DamagedImageTest : public codeload_test::EngineFolderTest<> {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "codeload_damage_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{dir_ / "assets", dir_ / "data"});
-        module_ = ReadFile(SAMPLE_GAME_MODULE);
+        EngineFolderTest::SetUp();
+        module_ = codeload_test::ReadFile(SAMPLE_GAME_MODULE);
         ASSERT_GT(module_.size(), 4096u);
-    }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Refused with a reason that names the damage.
     void ExpectRefused(const Bytes& image, const std::string& reason) {
@@ -102,8 +90,6 @@ class DamagedImageTest : public ::testing::Test {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
         }
     }
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
     Bytes module_;
 };
 
@@ -142,6 +128,21 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
         if (std::string(name) == CODELOAD_MANIFEST_SYMBOL) manifest_sym = off;
     }
     ASSERT_NE(manifest_sym, 0u);
+    // The version needs: the first, and the first of more than one version with its last version.
+    const std::uint64_t verneed = l.FileOf(l.dyn.at(DT_VERNEED));
+    std::uint64_t verneed_many = 0, last_aux_of_many = 0;
+    for (std::uint64_t at = verneed;;) {
+        const auto vn = Get<Elf64_Verneed>(module_, at);
+        if (vn.vn_cnt > 1) {
+            verneed_many = at;
+            last_aux_of_many = at + vn.vn_aux;
+            for (int i = 1; i < vn.vn_cnt; ++i)
+                last_aux_of_many += Get<Elf64_Vernaux>(module_, last_aux_of_many).vna_next;
+            break;
+        }
+        ASSERT_NE(vn.vn_next, 0u) << "no library with more than one version needed";
+        at += vn.vn_next;
+    }
 
     struct Case {
         std::string what;
@@ -265,7 +266,9 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
          "points outside the code"},
         {"init array entry without relocation",
          [&](Bytes& b) {
+             // Out of the relative run too: the loader applies that run whatever its types.
              Put<std::uint64_t>(b, init_reloc + offsetof(Elf64_Rela, r_info), ELF64_R_INFO(0, 0));
+             Put<std::uint64_t>(b, dyn_val(DT_RELACOUNT), 0);
          },
          "never relocated"},
         {"fini array entry",
@@ -279,6 +282,39 @@ TEST_F(DamagedImageTest, EveryStructureTheSystemLoaderFollowsIsChecked) {
         {"fini function", [&](Bytes& b) { Put<std::uint64_t>(b, dyn_val(DT_FINI), huge); }, "fini function"},
         {"init array without its size",
          [&](Bytes& b) { Put<std::int64_t>(b, dyn_tag(DT_INIT_ARRAYSZ), DT_DEBUG); }, "without their size"},
+        // Forms that used to pass the check and end the process inside the system's loader.
+        {"relative count past the relative run",
+         [&](Bytes& b) { Put<std::uint64_t>(b, dyn_val(DT_RELACOUNT), l.dyn.at(DT_RELACOUNT) + 1); },
+         "is not relative"},
+        {"relative count past the table",
+         [&](Bytes& b) { Put<std::uint64_t>(b, dyn_val(DT_RELACOUNT), l.dyn.at(DT_RELASZ) / 24 + 1); },
+         "past the"},
+        {"another type inside the relative run",
+         [&](Bytes& b) {
+             Put<std::uint64_t>(b, rela0 + offsetof(Elf64_Rela, r_info), ELF64_R_INFO(0, R_X86_64_64));
+         },
+         "is not relative"},
+        {"version need of a library that is not needed",
+         [&](Bytes& b) {
+             Put<std::uint32_t>(b, verneed + offsetof(Elf64_Verneed, vn_file),
+                                Get<std::uint32_t>(b, manifest_sym + offsetof(Elf64_Sym, st_name)));
+         },
+         "no needed library"},
+        {"version chain longer than its count",
+         [&](Bytes& b) {
+             // One version counted, the chain goes on to a record outside the image.
+             Put<std::uint16_t>(b, verneed_many + offsetof(Elf64_Verneed, vn_cnt), 1);
+             Put<std::uint32_t>(b, last_aux_of_many + offsetof(Elf64_Vernaux, vna_next), 0x7fff0000);
+         },
+         "version need"},
+        {"version needs without symbol versions",
+         [&](Bytes& b) { Put<std::int64_t>(b, dyn_tag(DT_VERSYM), DT_DEBUG); }, "without symbol versions"},
+        {"tables in an unreadable segment",
+         [&](Bytes& b) {
+             const auto flags = l.PhOff(load_ph[0]) + offsetof(Elf64_Phdr, p_flags);
+             Put<std::uint32_t>(b, flags, Get<std::uint32_t>(b, flags) & ~PF_R);
+         },
+         "unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,20 +3,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "codeload/load_probe.h"
+#include "codeload_fixture.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
 using namespace codeload;
+using codeload_test::ReadFile;
 
 namespace {
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 const Method& MustFind(const Module& m, const char* type, const char* method, std::vector<ParamType> params) {
     const Type* t = m.FindType(type);
@@ -26,23 +25,13 @@ const Method& MustFind(const Module& m, const char* type, const char* method, st
     return *f;
 }
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public codeload_test::EngineFolderTest<> {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "codeload_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{dir_ / "assets", dir_ / "data"});
+        EngineFolderTest::SetUp();
         alpha_ = ReadFile(TEST_MODULE_ALPHA);
         ASSERT_GT(alpha_.size(), 1000u);
     }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-    std::unique_ptr<engine::Engine> engine_;
     std::vector<std::uint8_t> alpha_;
 };
 
@@ -157,6 +146,59 @@ TEST_F(LoaderTest, ARejectedImageNeverStandsInForALaterOne) {
         EXPECT_EQ(m.Name(), "Tests.AlphaModule");
         EXPECT_NE(m.FindType("Calc"), nullptr);
     }
+}
+
+TEST_F(LoaderTest, AnImageThatEndsTheLoadingProcessIsRefusedAndThisProcessGoesOn) {
+    // Each passes the check: only loading it shows what it does. The system's
+    // loader ends a process like these do (an exit of status 127 with its
+    // message, a fault) or never returns; the reason says which.
+    struct Case {
+        const char* path;
+        std::string reason;
+    } cases[] = {
+        {TEST_MODULE_EXITS, "exit status 127): Inconsistency detected while loading: test module"},
+        // A fault: the signal, or the exit status of a sanitizer that caught it.
+        {TEST_MODULE_FAULTS, "the image ends the process that loads it ("},
+        {TEST_MODULE_HANGS, "did not finish loading within 5 seconds"},
+    };
+    const auto before = Loader::LoadedModules().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto image = ReadFile(c.path);
+        EXPECT_NO_THROW(Loader::CheckImage(image));
+        try {
+            Loader::LoadFromBytes(image);
+            ADD_FAILURE() << "loaded";
+        } catch (const LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Loader::LoadedModules().size(), before);
+    EXPECT_EQ(Loader::LoadFromBytes(alpha_).Name(), "Tests.AlphaModule");
+}
+
+TEST_F(LoaderTest, TheSystemLoadersOwnRefusalIsTheReason) {
+    // A needed library that is nowhere: the check cannot know, the loader says so.
+    auto image = alpha_;
+    const std::string needed = "libstdc++.so.6";
+    auto at = std::search(image.begin(), image.end(), needed.begin(), needed.end());
+    ASSERT_NE(at, image.end());
+    *(at + static_cast<long>(needed.size()) - 1) = '9';
+    EXPECT_NO_THROW(Loader::CheckImage(image));
+    try {
+        Loader::LoadFromBytes(image);
+        FAIL() << "loaded";
+    } catch (const LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("libstdc++.so.9: cannot open shared object file"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(LoaderTest, TheLoadProbeIsFoundWhereTheBuildPutIt) {
+    const std::string probe = ProbePath();
+    ASSERT_FALSE(probe.empty());
+    EXPECT_EQ(fs::path(probe).filename(), "codeload_probe");
 }
 
 TEST_F(LoaderTest, HostTableReachesTheEngine) {

@@ -1,6 +1,11 @@
-// Modules for the loader's tests. One source, three builds: a good module
-// (TEST_MODULE_NAME), one without a manifest and one with a manifest of another
-// version (TEST_MODULE_VARIANT).
+// Modules for the loader's tests. One source, several builds: a good module
+// (TEST_MODULE_NAME), one without a manifest, one with a manifest of another
+// version, and modules whose start-up ends the process that loads them the ways
+// the system's loader does: an exit of status 127 with its message, a fault,
+// a start-up that never ends (TEST_MODULE_VARIANT).
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,5 +100,20 @@ extern "C" __attribute__((visibility("default"))) const codeload_manifest* codel
 #else
 extern "C" __attribute__((visibility("default"))) int not_a_manifest(void) {
     return kManifest.type_count;
+}
+#endif
+
+#if TEST_MODULE_VARIANT == 3
+__attribute__((constructor)) static void EndLikeTheLoader() {
+    std::fputs("Inconsistency detected while loading: test module\n", stderr);
+    ::_exit(127);
+}
+#elif TEST_MODULE_VARIANT == 4
+__attribute__((constructor)) static void Fault() {
+    ::raise(SIGSEGV);
+}
+#elif TEST_MODULE_VARIANT == 5
+__attribute__((constructor)) static void NeverEnd() {
+    for (;;) ::pause();
 }
 #endif
