@@ -13,7 +13,7 @@ PACKAGES=(
   libcpp-httplib-dev zlib1g-dev libbrotli-dev
   zip unzip
   nginx-light libarchive-tools curl
-  clang-16 libclang-rt-16-dev lld
+  clang-16 libclang-rt-16-dev lld-16
 )
 
 missing=()

@@ -38,7 +38,8 @@ void PrintTo(const Toolchain& t, std::ostream* os) {
 
 const char* const kGcc = "g++ -fuse-ld=bfd";
 const char* const kGold = "g++ -fuse-ld=gold";
-const char* const kClang = "clang++-16 -fuse-ld=lld";
+// lld 16: the lld 14 of Debian 12 writes RELR only in a form its glibc refuses.
+const char* const kClang = "clang++-16 -fuse-ld=lld-16";
 
 const Toolchain kToolchains[] = {
     {"gcc_bfd", kGcc, ""},
@@ -52,7 +53,8 @@ const Toolchain kToolchains[] = {
     {"clang_lld_relr", kClang, "-Wl,-z,pack-relative-relocs", false, Shows::Relr},
     {"gcc_bfd_cet", kGcc, "-fcf-protection=full -Wl,-z,ibt -Wl,-z,shstk", false, Shows::AlignedNote},
     {"gcc_gold_cet", kGold, "-fcf-protection=full -Wl,-z,ibt -Wl,-z,shstk", false, Shows::AlignedNote},
-    {"clang_lld_cet", kClang, "-fcf-protection=full -Wl,-z,ibt -Wl,-z,shstk", false, Shows::AlignedNote},
+    // lld has no -z ibt; -z force-ibt warns of the C runtime objects, which lack the property.
+    {"clang_lld_cet", kClang, "-fcf-protection=full -Wl,-z,shstk", false, Shows::AlignedNote},
     {"gcc_bfd_isa_level", kGcc, "-Wl,-z,x86-64-v2", false, Shows::AlignedNote},
     {"clang_lld_isa_level", kClang, "-Wl,-z,x86-64-v2", false, Shows::AlignedNote},
     {"gcc_bfd_tls_constructor_exception", kGcc, "", true, Shows::ThreadLocal},
