@@ -1,5 +1,6 @@
 // The composite formatter: a format text from a data file gives a text or no
-// result, with every kind of argument, never a crash.
+// result, with every kind of argument and under both callers' rules, never a
+// crash; a refusal always says why.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FormatArg(std::numeric_limits<double>::denorm_min()),
     };
     (void)launcher::TryFormat(format, args);
+    // The localization's rules: short precisions and alignments, simple patterns only.
+    static const text::FormatOptions localization{99, 100000, false, true};
+    std::string error;
+    if (!text::TryFormat(format, args, localization, &error) && error.empty()) __builtin_trap();
     for (const auto& a : args) (void)launcher::TryFormatValue(a, format);
     (void)launcher::ParseFloatText(format);
     return 0;
