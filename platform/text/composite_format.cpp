@@ -1,6 +1,7 @@
 #include "text/composite_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -88,13 +89,20 @@ bool IsZero(const Digits& x) {
 
 // Integer part digits ("" for zero) and exactly `decimals` fraction digits.
 void Split(const Digits& x, int decimals, std::string& ip, std::string& fp) {
+    const int size = static_cast<int>(x.d.size());
     ip.clear();
     fp.clear();
-    for (int i = 0; i < x.exp; ++i) ip += i < static_cast<int>(x.d.size()) ? x.d[i] : '0';
-    for (int i = 0; i < decimals; ++i) {
-        int pos = x.exp + i;
-        fp += (pos >= 0 && pos < static_cast<int>(x.d.size())) ? x.d[pos] : '0';
+    if (x.exp > 0) {
+        ip.assign(x.d, 0, static_cast<size_t>(std::min(x.exp, size)));
+        if (x.exp > size) ip.append(static_cast<size_t>(x.exp - size), '0');
     }
+    if (decimals <= 0) return;
+    const int lead = std::min(decimals, std::max(0, -x.exp));  // zeros between the point and the digits
+    const int from = std::max(0, x.exp);
+    const int take = std::clamp(size - from, 0, decimals - lead);
+    fp.assign(static_cast<size_t>(lead), '0');
+    fp.append(x.d, static_cast<size_t>(std::min(from, size)), static_cast<size_t>(take));
+    fp.append(static_cast<size_t>(decimals - lead - take), '0');
 }
 
 std::string Group(const std::string& ip) {
@@ -186,194 +194,240 @@ bool IsSimplePattern(std::string_view format) {
     return true;
 }
 
+// What each character of a custom pattern is. One look-up a character keeps
+// long patterns cheap also where every comparison is counted (fuzzing).
+enum PatternClass : uint8_t { kLiteral, kQuote, kEscape, kDigit, kGroup, kPoint, kPercent, kSection };
+constexpr std::array<uint8_t, 256> kPatternClass = [] {
+    std::array<uint8_t, 256> t{};
+    t['\''] = t['"'] = kQuote;
+    t['\\'] = kEscape;
+    t['0'] = t['#'] = kDigit;
+    t[','] = kGroup;
+    t['.'] = kPoint;
+    t['%'] = kPercent;
+    t[';'] = kSection;
+    return t;
+}();
+
+uint8_t ClassOf(char c) {
+    return kPatternClass[static_cast<unsigned char>(c)];
+}
+
+// One past the run of digit placeholders that starts at i.
+size_t DigitRunEnd(std::string_view sec, size_t i) {
+    while (i < sec.size() && ClassOf(sec[i]) == kDigit) ++i;
+    return i;
+}
+
+// What a section asks for.
+struct Shape {
+    int int_min = 0, decimals = 0, dec_min = 0, scale = 0, percent = 0, int_slots = 0;
+    bool grouped = false, has_point = false, any_digit = false;
+};
+
+Shape Analyse(std::string_view sec) {
+    Shape sh;
+    bool seen_zero_int = false;
+    int pending_commas = 0;
+    for (size_t i = 0; i < sec.size(); ++i) {
+        switch (ClassOf(sec[i])) {
+            case kQuote: {
+                auto close = sec.find(sec[i], i + 1);
+                i = close == std::string_view::npos ? sec.size() : close;
+                break;
+            }
+            case kEscape:
+                ++i;
+                break;
+            case kDigit: {
+                const size_t j = DigitRunEnd(sec, i);
+                const std::string_view run = sec.substr(i, j - i);
+                const size_t first_zero = run.find('0'), last_zero = run.rfind('0');
+                sh.any_digit = true;
+                if (pending_commas && !sh.has_point) sh.grouped = true;
+                pending_commas = 0;
+                if (sh.has_point) {
+                    if (last_zero != std::string_view::npos)
+                        sh.dec_min = sh.decimals + static_cast<int>(last_zero) + 1;
+                    sh.decimals += static_cast<int>(run.size());
+                } else {
+                    sh.int_slots += static_cast<int>(run.size());
+                    if (seen_zero_int) {
+                        sh.int_min += static_cast<int>(run.size());
+                    } else if (first_zero != std::string_view::npos) {
+                        seen_zero_int = true;
+                        sh.int_min += static_cast<int>(run.size() - first_zero);
+                    }
+                }
+                i = j - 1;
+                break;
+            }
+            case kGroup:
+                if (!sh.has_point && sh.any_digit) ++pending_commas;
+                break;
+            case kPoint:
+                if (!sh.has_point) {
+                    sh.has_point = true;
+                    sh.scale += pending_commas;
+                    pending_commas = 0;
+                }
+                break;
+            case kPercent:
+                ++sh.percent;
+                break;
+            default:
+                break;
+        }
+    }
+    if (!sh.has_point) sh.scale += pending_commas;
+    return sh;
+}
+
+// Custom pattern such as "#.#", "0.00", "#,##0", "0%". Runs of placeholders and
+// of literal text are taken at once, so a pattern of any length costs one pass.
 std::optional<std::string> Custom(const FormatArg& value, std::string_view format) {
     // Sections: positive; negative; zero.
     std::vector<std::string_view> sections;
     {
         size_t start = 0;
-        char quote = 0;
         for (size_t i = 0; i < format.size(); ++i) {
-            char c = format[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '\\') {
-                ++i;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == ';') {
-                sections.push_back(format.substr(start, i - start));
-                start = i + 1;
+            switch (ClassOf(format[i])) {
+                case kQuote: {
+                    auto close = format.find(format[i], i + 1);
+                    i = close == std::string_view::npos ? format.size() : close;
+                    break;
+                }
+                case kEscape:
+                    ++i;
+                    break;
+                case kSection:
+                    sections.push_back(format.substr(start, i - start));
+                    start = i + 1;
+                    break;
+                default:
+                    break;
             }
         }
-        sections.push_back(format.substr(start));
+        sections.push_back(format.substr(std::min(start, format.size())));
     }
     bool is_int = value.kind() == FormatArg::Kind::Int;
     Digits x = is_int ? IntDigits(value) : ToDigits(value.AsDouble(), value.kind() == FormatArg::Kind::Float);
 
-    auto analyse = [](std::string_view sec, int& int_min, int& decimals, int& dec_min, bool& grouped,
-                      int& scale, int& percent, bool& has_point, bool& any_digit) {
-        int_min = 0;
-        decimals = 0;
-        dec_min = 0;
-        grouped = false;
-        scale = 0;
-        percent = 0;
-        has_point = false;
-        any_digit = false;
-        bool seen_zero_int = false;
-        int int_count = 0;
-        int pending_commas = 0;
-        char quote = 0;
-        for (size_t i = 0; i < sec.size(); ++i) {
-            char c = sec[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-                continue;
-            }
-            if (c == '\\') {
-                ++i;
-                continue;
-            }
-            if (c == '\'' || c == '"') {
-                quote = c;
-                continue;
-            }
-            if (c == '0' || c == '#') {
-                any_digit = true;
-                if (pending_commas && !has_point) grouped = true;
-                pending_commas = 0;
-                if (has_point) {
-                    ++decimals;
-                    if (c == '0') dec_min = decimals;
-                } else {
-                    ++int_count;
-                    if (c == '0') seen_zero_int = true;
-                    if (seen_zero_int) ++int_min;
-                }
-            } else if (c == ',') {
-                if (!has_point && any_digit) ++pending_commas;
-            } else if (c == '.') {
-                if (!has_point) {
-                    has_point = true;
-                    scale += pending_commas;
-                    pending_commas = 0;
-                }
-            } else if (c == '%') {
-                ++percent;
-            }
-        }
-        if (!has_point) scale += pending_commas;
-        (void)int_count;
-    };
-
     std::string_view sec = sections[0];
     bool neg_section = false;
-    int int_min, decimals, dec_min, scale, percent;
-    bool grouped, has_point, any_digit;
-    analyse(sec, int_min, decimals, dec_min, grouped, scale, percent, has_point, any_digit);
+    Shape sh = Analyse(sec);
     // Scale and round with the first section to pick the section.
     auto scaled = [&](Digits d, int sc, int pc) {
         d.exp += 2 * pc - 3 * sc;
         if (d.d.empty()) d.exp = 0;
         return d;
     };
-    Digits y = scaled(x, scale, percent);
-    RoundDigits(y, decimals);
+    Digits y = scaled(x, sh.scale, sh.percent);
+    RoundDigits(y, sh.decimals);
     if (x.negative && !IsZero(x) && sections.size() >= 2 && !sections[1].empty()) {
         sec = sections[1];
         neg_section = true;
     }
     if (IsZero(y) && sections.size() >= 3 && !sections[2].empty()) sec = sections[2];
-    if (sec != sections[0]) {
-        analyse(sec, int_min, decimals, dec_min, grouped, scale, percent, has_point, any_digit);
-        y = scaled(x, scale, percent);
-        RoundDigits(y, decimals);
+    if (sec.data() != sections[0].data()) {
+        sh = Analyse(sec);
+        y = scaled(x, sh.scale, sh.percent);
+        RoundDigits(y, sh.decimals);
     }
 
     std::string ip, fp;
-    Split(y, decimals, ip, fp);
-    if (static_cast<int>(ip.size()) < int_min) ip.insert(0, static_cast<size_t>(int_min) - ip.size(), '0');
-    while (static_cast<int>(fp.size()) > dec_min && fp.back() == '0') fp.pop_back();
-    // Count the integer placeholders; digits beyond them go to the first one.
-    int int_slots = 0;
-    {
-        char q = 0;
-        bool pt = false;
-        for (size_t i = 0; i < sec.size(); ++i) {
-            char c = sec[i];
-            if (q) {
-                if (c == q) q = 0;
-                continue;
-            }
-            if (c == '\\') {
-                ++i;
-                continue;
-            }
-            if (c == '\'' || c == '"') {
-                q = c;
-                continue;
-            }
-            if (c == '.') pt = true;
-            if (!pt && (c == '0' || c == '#')) ++int_slots;
-        }
-    }
+    Split(y, sh.decimals, ip, fp);
+    if (static_cast<int>(ip.size()) < sh.int_min)
+        ip.insert(0, static_cast<size_t>(sh.int_min) - ip.size(), '0');
+    while (static_cast<int>(fp.size()) > sh.dec_min && fp.back() == '0') fp.pop_back();
+    const int int_slots = sh.int_slots;  // digits beyond them go to the first one
 
     std::string out;
+    out.reserve(ip.size() + ip.size() / 3 + fp.size() + sec.size() + 2);
     if (y.negative && !IsZero(y) && !neg_section) out += '-';
     const int len = static_cast<int>(ip.size());
-    auto emit_digit = [&](int idx) {
-        out += ip[idx];
-        int left = len - idx - 1;
-        if (grouped && left > 0 && left % 3 == 0) out += ',';
+    // Integer digits [lo, hi), each group of three closed by a separator.
+    auto emit_digits = [&](int lo, int hi) {
+        lo = std::max(lo, 0);
+        if (hi <= lo) return;
+        if (!sh.grouped) {
+            out.append(ip, static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
+            return;
+        }
+        for (int k = lo; k < hi;) {
+            int left = len - k;  // digits from k on
+            int chunk = std::min(left % 3 == 0 ? 3 : left % 3, hi - k);
+            out.append(ip, static_cast<size_t>(k), static_cast<size_t>(chunk));
+            k += chunk;
+            if (len - k > 0 && (len - k) % 3 == 0) out += ',';
+        }
     };
     int slot = 0;
     bool point = false;
     int frac_index = 0;
-    char quote = 0;
     for (size_t i = 0; i < sec.size(); ++i) {
-        char c = sec[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            else
-                out += c;
-            continue;
-        }
-        if (c == '\\') {
-            if (i + 1 < sec.size()) out += sec[++i];
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            continue;
-        }
-        if (c == '0' || c == '#') {
-            if (!point) {
-                int idx = len - int_slots + slot;
-                if (slot == 0)
-                    for (int k = 0; k <= idx; ++k) emit_digit(k);
-                else if (idx >= 0)
-                    emit_digit(idx);
-                ++slot;
-            } else {
-                if (frac_index < static_cast<int>(fp.size())) out += fp[frac_index];
-                ++frac_index;
+        switch (ClassOf(sec[i])) {
+            case kQuote: {
+                auto close = sec.find(sec[i], i + 1);
+                size_t end = close == std::string_view::npos ? sec.size() : close;
+                out.append(sec, i + 1, end - i - 1);
+                i = end;
+                break;
             }
-            continue;
-        }
-        if (c == '.') {
-            if (!point) {
-                point = true;
-                if (int_slots == 0)
-                    for (int k = 0; k < len; ++k) emit_digit(k);
-                if (!fp.empty()) out += '.';
-            } else {
-                out += c;
+            case kEscape:
+                if (i + 1 < sec.size()) out += sec[++i];
+                break;
+            case kDigit:
+            case kGroup: {
+                // A run of placeholders; separators inside it write nothing themselves.
+                size_t j = i;
+                int run = 0;
+                while (j < sec.size()) {
+                    uint8_t k = ClassOf(sec[j]);
+                    if (k == kGroup) {
+                        ++j;
+                    } else if (k == kDigit) {
+                        size_t end = DigitRunEnd(sec, j);
+                        run += static_cast<int>(end - j);
+                        j = end;
+                    } else {
+                        break;
+                    }
+                }
+                if (run == 0) {
+                    // separators alone
+                } else if (!point) {
+                    // The first placeholder takes every digit beyond the placeholders.
+                    int first = len - int_slots + slot;
+                    emit_digits(slot == 0 ? 0 : first, first + run);
+                    slot += run;
+                } else {
+                    int from = std::min(frac_index, static_cast<int>(fp.size()));
+                    int to = std::min(frac_index + run, static_cast<int>(fp.size()));
+                    out.append(fp, static_cast<size_t>(from), static_cast<size_t>(to - from));
+                    frac_index += run;
+                }
+                i = j - 1;
+                break;
             }
-            continue;
+            case kPoint:
+                if (!point) {
+                    point = true;
+                    if (int_slots == 0) emit_digits(0, len);
+                    if (!fp.empty()) out += '.';
+                } else {
+                    out += '.';
+                }
+                break;
+            default: {
+                // Literal text up to the next character with a meaning.
+                size_t j = i + 1;
+                while (j < sec.size() && (ClassOf(sec[j]) == kLiteral || ClassOf(sec[j]) == kPercent)) ++j;
+                out.append(sec, i, j - i);
+                i = j - 1;
+                break;
+            }
         }
-        if (c == ',') continue;
-        out += c;
     }
     return out;
 }
