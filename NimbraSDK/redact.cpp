@@ -123,7 +123,7 @@ std::string QuoteAt(int level) {
 class Scanner {
   public:
     Scanner(std::string_view text, std::string_view key)
-        : d_(text), key_(key), budget_(32 * text.size() + 4096), ends_(kMaxLevel + 1) {}
+        : d_(text), key_(key), budget_(64 * text.size() + 4096), ends_(kMaxLevel + 1) {}
 
     // The value found after the key whose content starts at `at` at `level`, if any.
     bool MatchAt(size_t at, int level, MaskedValue& v) {
@@ -166,15 +166,20 @@ class Scanner {
   private:
     long Raw(size_t i) const { return d_.Read(i, 0).c; }
 
-    bool Spend() {
-        if (budget_ == 0) return false;
-        --budget_;
-        return true;
+    bool Left() const { return budget_ > 0; }
+
+    // Reads one item and pays for it: deeper levels and longer escapes cost more.
+    Item ReadPaid(size_t p, int level) {
+        Item it = d_.Read(p, level);
+        size_t cost =
+            static_cast<size_t>(std::max(level, 1)) * std::max<size_t>(1, it.end > p ? it.end - p : 1);
+        budget_ -= std::min(budget_, cost);
+        return it;
     }
 
     size_t SkipSpace(size_t p, int level) {
-        while (Spend()) {
-            Item it = d_.Read(p, level);
+        while (Left()) {
+            Item it = ReadPaid(p, level);
             if (it.kind != Item::Char || !IsJsonSpace(it.c)) break;
             p = it.end;
         }
@@ -183,8 +188,8 @@ class Scanner {
 
     // After the closing quote of the string whose content starts at `p`.
     size_t StringEnd(size_t p, int level, size_t* content_end = nullptr) {
-        while (Spend()) {
-            Item it = d_.Read(p, level);
+        while (Left()) {
+            Item it = ReadPaid(p, level);
             if (it.kind == Item::Quote) {
                 if (content_end) *content_end = p;
                 return it.end;
@@ -211,8 +216,8 @@ class Scanner {
             size_t q = p;
             size_t end = d_.size();
             bool closed = false;
-            while (!closed && Spend()) {
-                Item it = d_.Read(q, level - 1);
+            while (!closed && Left()) {
+                Item it = ReadPaid(q, level - 1);
                 if (it.kind != Item::Char) {
                     end = it.kind == Item::End ? it.end : q;
                     break;
@@ -244,8 +249,8 @@ class Scanner {
             return end;
         }
         size_t q = p;
-        while (Spend()) {
-            Item it = d_.Read(q, level - 1);
+        while (Left()) {
+            Item it = ReadPaid(q, level - 1);
             if (it.kind != Item::Char || it.c == ',' || it.c == '}' || it.c == ']') return q;
             q = it.end;
         }
