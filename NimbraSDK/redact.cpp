@@ -275,12 +275,23 @@ Masked MaskKeyValues(std::string_view text, std::string_view key) {
             ++backslashes;
             continue;
         }
+        // A quote of level n is written with 2^(n-1) - 1 backslashes before it, or
+        // as \u0022 after 2^(n-2) of them; try every level the backslashes allow.
+        int lowest = 0, highest = 0;
+        size_t content = q + 1;
         if (c == '"') {
-            // The quote can close an escape of any level its backslashes allow.
-            for (int level = 1; level <= kMaxLevel && (size_t{1} << (level - 1)) - 1 <= backslashes;
-                 ++level) {
+            lowest = 1;
+            while (highest < kMaxLevel && (size_t{1} << highest) - 1 <= backslashes) ++highest;
+        } else if (c == 'u' && backslashes > 0 && text.substr(q + 1, 4) == "0022") {
+            lowest = 2;
+            highest = 1;
+            while (highest < kMaxLevel && (size_t{1} << (highest - 1)) <= backslashes) ++highest;
+            content = q + 5;
+        }
+        if (lowest > 0) {
+            for (int level = lowest; level <= highest; ++level) {
                 MaskedValue v;
-                if (scanner.MatchAt(q + 1, level, v)) out.values.push_back(v);
+                if (scanner.MatchAt(content, level, v)) out.values.push_back(v);
                 if (scanner.OverBudget()) break;
             }
             if (scanner.OverBudget()) {

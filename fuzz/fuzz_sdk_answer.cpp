@@ -5,8 +5,9 @@
 //
 // A first byte of 0xF0 or above builds a login answer around a known identity
 // token instead: the rest of the input, cut in two around the key and the
-// token, encoded as a JSON string up to three times and perhaps cut short. A
-// failure entry that holds the token is a finding.
+// token (quoted plainly or with unicode escapes), encoded as a JSON string up
+// to three times and perhaps cut short. A failure entry that holds the token
+// is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,8 +42,10 @@ void CheckTokenStaysOut(const uint8_t* data, size_t size) {
     std::string rest(reinterpret_cast<const char*>(data) + 4, size - 4);
     if (rest.find(kTokenStart) != std::string::npos) return;  // the input spelled the token itself
     size_t at = split % (rest.size() + 1);
+    // Quotes as written, or as unicode escapes (a key inside a string of the input).
+    const std::string q = shape & 16 ? "\\u0022" : "\"";
     std::string answer =
-        rest.substr(0, at) + "\"identityToken\":\"" + std::string(kToken) + "\"" + rest.substr(at);
+        rest.substr(0, at) + q + "identityToken" + q + ":" + q + std::string(kToken) + q + rest.substr(at);
     for (unsigned k = 0; k < shape % 4; ++k) {
         try {
             answer = nlohmann::json(answer).dump();

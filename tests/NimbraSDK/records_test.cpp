@@ -416,6 +416,11 @@ TEST(ResultTest, FailureEntryMasksTheIdentityTokenAtEveryEncoding) {
          R"({"loginInfo":"{\"\u0069dentityToken\":\"<redacted>\"}"})"},
         {R"({"loginInfo":"{\"\\u0069dentityToken\":\"tok.S3CR3T\"}"})",
          R"({"loginInfo":"{\"\\u0069dentityToken\":\"<redacted>\"}"})"},
+        // quotes written as unicode escapes, at the second and the third level
+        {R"({"loginInfo":"{\u0022identityToken\u0022:\u0022tok.S3CR3T\u0022}"})",
+         R"({"loginInfo":"{\u0022identityToken\u0022:\"<redacted>\"}"})"},
+        {R"("{\"loginInfo\":\"{\\u0022identityToken\\u0022:\\u0022tok.S3CR3T\\u0022}\"}")",
+         R"("{\"loginInfo\":\"{\\u0022identityToken\\u0022:\\\"<redacted>\\\"}\"}")"},
         // the value itself escaped, which a writer spells differently
         {R"({"loginInfo":"{\"identityToken\":\"tok\u002eS3CR3T\"}"})",
          R"({"loginInfo":"{\"identityToken\":\"<redacted>\"}"})"},
