@@ -213,6 +213,12 @@ uint8_t ClassOf(char c) {
     return kPatternClass[static_cast<unsigned char>(c)];
 }
 
+// The closing quote of the quoted text that opens at i (the end when there is none).
+size_t QuoteEnd(std::string_view s, size_t i) {
+    auto close = s.find(s[i], i + 1);
+    return close == std::string_view::npos ? s.size() : close;
+}
+
 // One past the run of digit placeholders that starts at i.
 size_t DigitRunEnd(std::string_view sec, size_t i) {
     while (i < sec.size() && ClassOf(sec[i]) == kDigit) ++i;
@@ -231,11 +237,9 @@ Shape Analyse(std::string_view sec) {
     int pending_commas = 0;
     for (size_t i = 0; i < sec.size(); ++i) {
         switch (ClassOf(sec[i])) {
-            case kQuote: {
-                auto close = sec.find(sec[i], i + 1);
-                i = close == std::string_view::npos ? sec.size() : close;
+            case kQuote:
+                i = QuoteEnd(sec, i);
                 break;
-            }
             case kEscape:
                 ++i;
                 break;
@@ -292,11 +296,9 @@ std::optional<std::string> Custom(const FormatArg& value, std::string_view forma
         size_t start = 0;
         for (size_t i = 0; i < format.size(); ++i) {
             switch (ClassOf(format[i])) {
-                case kQuote: {
-                    auto close = format.find(format[i], i + 1);
-                    i = close == std::string_view::npos ? format.size() : close;
+                case kQuote:
+                    i = QuoteEnd(format, i);
                     break;
-                }
                 case kEscape:
                     ++i;
                     break;
@@ -368,8 +370,7 @@ std::optional<std::string> Custom(const FormatArg& value, std::string_view forma
     for (size_t i = 0; i < sec.size(); ++i) {
         switch (ClassOf(sec[i])) {
             case kQuote: {
-                auto close = sec.find(sec[i], i + 1);
-                size_t end = close == std::string_view::npos ? sec.size() : close;
+                size_t end = QuoteEnd(sec, i);
                 out.append(sec, i + 1, end - i - 1);
                 i = end;
                 break;
