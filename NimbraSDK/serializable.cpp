@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "text/json_nesting.h"
+
 namespace Nimbra {
 
 SerializationException::SerializationException(const std::string& message, const std::string& source,
@@ -71,29 +73,10 @@ void Fail(const Json& v, std::string_view type) {
 }
 
 std::optional<Json> Parse(std::string_view json) {
-    // One pass first: blank or not, and how deep it nests (outside strings). Copying
-    // and writing a value recurse per level, so a deeper answer must not be read.
-    bool blank = true;
-    bool in_string = false;
-    size_t depth = 0;
-    for (size_t i = 0; i < json.size(); ++i) {
-        char c = json[i];
-        if (!std::isspace(static_cast<unsigned char>(c))) blank = false;
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxDepth)
-                throw ConversionError("The JSON nests deeper than " + std::to_string(kMaxDepth) + " levels.");
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    if (blank) return std::nullopt;
+    // Copying and writing a value recurse per level, so a deeper answer must not be read.
+    if (json.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) return std::nullopt;
+    if (text::JsonNestsDeeperThan(json, kMaxDepth))
+        throw ConversionError("The JSON nests deeper than " + std::to_string(kMaxDepth) + " levels.");
     return Json::parse(json);  // a parse_error carries the reader's message
 }
 

@@ -47,6 +47,10 @@ MIB=1048576
   big fuzz_sdk_answer token_1mib
 { printf '\1{"loginInfo":{"identity\\u0054oken":"'; rep '\"x' 300000; } | big fuzz_sdk_answer token_escaped_cut
 { printf '\1'; rep '[' 100000; } | big fuzz_sdk_answer deep_array_cut
+# Login answers around the harness's known token (first byte 0xF0 and up): nested
+# keys cut short, and the answer encoded twice with a long run of escaped quotes.
+{ printf '\360\004\000\000'; rep '{"identityToken":' 50000; } | big fuzz_sdk_answer token_nested_keys_cut
+{ printf '\361\001\000\000{"loginInfo":{'; rep '\"' 200000; printf '}}'; } | big fuzz_sdk_answer token_encoded_escaped_quotes
 
 { rep '<a>' 100000; rep '</a>' 100000; } | big fuzz_xml deep
 { printf '<r v="'; head -c $MIB /dev/zero | tr '\0' x; printf '"/>'; } | big fuzz_xml long_attribute
@@ -74,6 +78,10 @@ head -c $MIB /dev/zero | tr '\0' '\377' | big fuzz_packed_answer invalid_utf8
 rep '{0}' 300000 | big fuzz_composite_format many_items
 { printf '{0:'; head -c 65536 /dev/zero | tr '\0' '#'; printf '}'; } | big fuzz_composite_format long_pattern
 { printf '{0,'; head -c 100000 /dev/zero | tr '\0' 9; printf '}'; } | big fuzz_composite_format long_width
+# 400,000 digit placeholders: padding and grouping must stay linear (well under 2 s here).
+{ printf '{0:'; head -c 400000 /dev/zero | tr '\0' 0; printf '}'; } | big fuzz_composite_format many_zero_placeholders
+{ printf '{0:0'; head -c 400000 /dev/zero | tr '\0' '#'; printf '}'; } | big fuzz_composite_format zero_then_many_hashes
+{ printf '{0:#,'; head -c 400000 /dev/zero | tr '\0' 0; printf '.00}'; } | big fuzz_composite_format many_grouped_placeholders
 
 { printf '{"game_code.ranges":'; rep '[' 100000; rep ']' 100000; printf '}'; } | big fuzz_settings deep
 { printf '{"STR_CONF_URL":"'; head -c $MIB /dev/zero | tr '\0' u; printf '"}'; } | big fuzz_settings long_value

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "NimbraSDK/redact.h"
 #include "analytics/analytics.h"
 #include "crashreport/crashreport.h"
 #include "java/java.h"
@@ -56,9 +57,10 @@ const java::AndroidJavaClass& J() {
 using Json = nlohmann::ordered_json;
 
 // The JSON reader's message without the piece of text it last read.
-std::string WithoutEcho(std::string message) {
-    if (auto at = message.find("; last read: "); at != std::string::npos) message.erase(at);
-    return message;
+// The parameters carry the crash-report DSN: the reader's message keeps all but
+// the DSN's value, wherever it repeats it.
+std::string WithoutDsn(const std::string& message, const std::string& text) {
+    return detail::MaskInMessage(message, text, detail::MaskKeyValues(text, "sentry_android_dsn"));
 }
 
 template <typename T>
@@ -271,7 +273,7 @@ std::optional<StringMap> NativeAndroid::GetParameters() {
         return out;
     } catch (const std::exception& e) {
         // The engine logs what escapes the start-up hooks: keep the DSN out of the message.
-        throw SerializationException(WithoutEcho(e.what()), *text, target);
+        throw SerializationException(WithoutDsn(e.what(), *text), *text, target);
     }
 }
 

@@ -277,8 +277,11 @@ std::string EscapeUrlUnsafeBytes(std::string_view text);
 // value and the fragment masked ("https://h/p?t=1&sign=ab" gives "https://h/p?t=...&sign=...").
 std::string UrlForLog(std::string_view url);
 
-// Reads an HTTP date (RFC 7231 "Sun, 06 Nov 1994 08:49:37 GMT" and the other
-// forms libcurl knows; a text without a zone is UTC). Empty when it does not parse.
+// Reads an HTTP date: RFC 7231 "Sun, 06 Nov 1994 08:49:37 GMT", RFC 850
+// "Sunday, 06-Nov-94 08:49:37 GMT", asctime "Sun Nov  6 08:49:37 1994", with a
+// numeric offset or a mail zone name (a text without a zone is UTC). Empty when
+// it does not parse, names year 0 or an impossible day, or lies outside what
+// the clock can hold (before 1677 or after 2262 at nanosecond ticks).
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view text);
 
 }  // namespace net

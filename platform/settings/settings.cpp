@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "text/json_nesting.h"
+
 namespace settings {
 namespace {
 
@@ -109,29 +111,6 @@ const std::map<std::string, Check>& Schema() {
     return schema;
 }
 
-// Nesting depth of a JSON text, counted without parsing: the parser's own
-// result would be copied and destroyed recursively.
-bool DeeperThan(const std::string& text, int max_depth) {
-    int depth = 0;
-    bool in_string = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_depth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 Settings& Settings::Instance() {
@@ -193,7 +172,7 @@ std::vector<std::string> Settings::Load(const std::filesystem::path& file) {
 }
 
 std::vector<std::string> Settings::LoadFromText(const std::string& json_text, const std::string& source) {
-    if (DeeperThan(json_text, kMaxDepth))
+    if (text::JsonNestsDeeperThan(json_text, kMaxDepth))
         throw SettingsError(source + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
     auto parsed = json::parse(json_text, nullptr, false);
     if (parsed.is_discarded()) throw SettingsError(source + ": not JSON");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "NimbraSDK/core/analytics_manager.h"
 #include "NimbraSDK/core/crash_report_manager.h"
@@ -335,6 +338,179 @@ TEST(ResultTest, FailureEntryMasksTheIdentityToken) {
         EXPECT_EQ(errors[0].find("secr"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[0].find(R"(a\"b)"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[0].find("1234567"), std::string::npos) << errors[0];
+    }
+}
+
+namespace {
+
+// A text written as a JSON string, as a second encoding on the Android side does.
+std::string Encoded(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+// The reader's message about an answer that does not read as T.
+template <typename T>
+std::string ReaderMessage(const std::string& answer) {
+    try {
+        (void)Serializable::FromJson<T>(answer);
+    } catch (const SerializationException& e) {
+        return e.Message();
+    }
+    ADD_FAILURE() << "read: " << answer;
+    return {};
+}
+
+// The <SRC> and <CAUSE> parts of the one failure entry that reading as T writes.
+template <typename T>
+std::pair<std::string, std::string> FailureEntry(const std::string& answer) {
+    engine::LogCapture log;
+    EXPECT_EQ(ResultFactory::CreateSuccessFromJson<T>(answer), nullptr) << answer;
+    auto errors = log.Lines(engine::LogLevel::Error);
+    if (errors.size() != 1u) {
+        ADD_FAILURE() << "entries: " << errors.size() << " for " << answer;
+        return {};
+    }
+    const std::string& e = errors[0];
+    auto src = e.find("<SRC> "), target = e.find("\n\t<TARGET> $"), cause = e.find("\n\t<CAUSE> $");
+    if (src == std::string::npos || target == std::string::npos || cause == std::string::npos) {
+        ADD_FAILURE() << e;
+        return {};
+    }
+    std::string c = e.substr(cause + 11);
+    if (!c.empty() && c.back() == ' ') c.pop_back();  // before the (empty) stack trace
+    return {e.substr(src + 6, target - src - 6), c};
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from << " in " << text;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+TEST(ResultTest, FailureEntryMasksTheIdentityTokenAtEveryEncoding) {
+    const std::string inner = R"({"nimbraId":"42","identityToken":"tok.S3CR3T"})";
+    const std::string once = R"({"loginInfo":)" + inner + "}";
+    struct Case {
+        std::string answer;
+        std::string shown;  // <SRC>
+    };
+    const std::string q2 = R"(\")", q3 = R"(\\\")";
+    const Case cases[] = {
+        // encoded once, unreadable after the token
+        {once + ",", Replaced(once, R"("tok.S3CR3T")", R"("<redacted>")") + ","},
+        // the record encoded twice: the login info, or the whole answer, as a JSON string
+        {R"({"loginInfo":)" + Encoded(inner) + "}",
+         R"({"loginInfo":"{\"nimbraId\":\"42\",\"identityToken\":\"<redacted>\"}"})"},
+        {Encoded(once), Replaced(Encoded(once), q2 + "tok.S3CR3T" + q2, q2 + "<redacted>" + q2)},
+        // three times
+        {Encoded(Encoded(once)),
+         Replaced(Encoded(Encoded(once)), q3 + "tok.S3CR3T" + q3, q3 + "<redacted>" + q3)},
+        {R"({"loginInfo":)" + Encoded(Encoded(inner)) + "}",
+         Replaced(R"({"loginInfo":)" + Encoded(Encoded(inner)) + "}", q3 + "tok.S3CR3T" + q3,
+                  q3 + "<redacted>" + q3)},
+        // escapes inside the key, at the outer and at the inner level
+        {R"({"loginInfo":"{\"\u0069dentityToken\":\"tok.S3CR3T\"}"})",
+         R"({"loginInfo":"{\"\u0069dentityToken\":\"<redacted>\"}"})"},
+        {R"({"loginInfo":"{\"\\u0069dentityToken\":\"tok.S3CR3T\"}"})",
+         R"({"loginInfo":"{\"\\u0069dentityToken\":\"<redacted>\"}"})"},
+        // quotes written as unicode escapes, at the second and the third level
+        {R"({"loginInfo":"{\u0022identityToken\u0022:\u0022tok.S3CR3T\u0022}"})",
+         R"({"loginInfo":"{\u0022identityToken\u0022:\"<redacted>\"}"})"},
+        {R"("{\"loginInfo\":\"{\\u0022identityToken\\u0022:\\u0022tok.S3CR3T\\u0022}\"}")",
+         R"("{\"loginInfo\":\"{\\u0022identityToken\\u0022:\\\"<redacted>\\\"}\"}")"},
+        // the value itself escaped, which a writer spells differently
+        {R"({"loginInfo":"{\"identityToken\":\"tok\u002eS3CR3T\"}"})",
+         R"({"loginInfo":"{\"identityToken\":\"<redacted>\"}"})"},
+        // a broken quote before the key, plain and encoded
+        {R"({"loginInfo":{"nimbraId":"4, "identityToken":"tok.S3CR3T"}})",
+         R"({"loginInfo":{"nimbraId":"4, "identityToken":"<redacted>"}})"},
+        {R"({"loginInfo":"{\"nimbraId\":\"4, \"identityToken\":\"tok.S3CR3T\"}"})",
+         R"({"loginInfo":"{\"nimbraId\":\"4, \"identityToken\":\"<redacted>\"}"})"},
+        // a masked span that spells the key
+        {R"({"loginInfo":{"identityToken":"x, "identityToken":"tok.S3CR3T"}})",
+         R"({"loginInfo":{"identityToken":"<redacted>"identityToken":"<redacted>"}})"},
+        {R"({"loginInfo":{"identityToken":"x\", \"identityToken\":\"tok.S3CR3T\"","nimbraId":"42"}},)",
+         R"({"loginInfo":{"identityToken":"<redacted>","nimbraId":"42"}},)"},
+        // cut inside the value, plain and encoded
+        {R"({"loginInfo":{"nimbraId":"42","identityToken":"tok.S3CR3)",
+         R"({"loginInfo":{"nimbraId":"42","identityToken":"<redacted>")"},
+        {R"("{\"loginInfo\":{\"nimbraId\":\"42\",\"identityToken\":\"tok.S3CR3)",
+         R"("{\"loginInfo\":{\"nimbraId\":\"42\",\"identityToken\":\"<redacted>\")"},
+        // a bad escape inside the value: the reader stops there and quotes what it read
+        {R"({"loginInfo":{"nimbraId":"42","identityToken":"tok.S3\qCR3T"}})",
+         R"({"loginInfo":{"nimbraId":"42","identityToken":"<redacted>"}})"},
+        // the reader says what it expected after the piece it read last
+        {R"({"loginInfo":{"nimbraId":"42","identityToken":"tok.S3CR3T" "x"}})",
+         R"({"loginInfo":{"nimbraId":"42","identityToken":"<redacted>" "x"}})"},
+        {R"({"loginInfo":{"identityToken":"tok.S3CR3T":1}})",
+         R"({"loginInfo":{"identityToken":"<redacted>":1}})"},
+        // the encoded value cut by the end of its string
+        {R"({"loginInfo":"{\"nimbraId\":\"42\",\"identityToken\":\"tok.S3CR3T"})",
+         R"({"loginInfo":"{\"nimbraId\":\"42\",\"identityToken\":\"<redacted>\""})"},
+    };
+    for (const auto& c : cases) {
+        auto [src, cause] = FailureEntry<LoginResult>(c.answer);
+        EXPECT_EQ(src, c.shown) << c.answer;
+        for (const std::string& part : {src, cause}) {
+            EXPECT_EQ(part.find("S3"), std::string::npos) << c.answer << "\n" << part;
+            EXPECT_EQ(part.find("tok."), std::string::npos) << c.answer << "\n" << part;
+        }
+        // The cause is the reader's message with only the masked pieces taken out.
+        const std::string message = ReaderMessage<LoginResult>(c.answer);
+        size_t from = 0, at = 0;
+        static const std::string kMask = "<redacted>";
+        while (true) {
+            size_t next = cause.find(kMask, from);
+            std::string piece =
+                cause.substr(from, next == std::string::npos ? std::string::npos : next - from);
+            at = message.find(piece, at);
+            ASSERT_NE(at, std::string::npos) << "\"" << piece << "\" not in " << message;
+            at += piece.size();
+            if (next == std::string::npos) break;
+            from = next + kMask.size();
+        }
+    }
+}
+
+TEST(ResultTest, FailureCauseOfATokenFreeAnswerIsTheReadersMessage) {
+    struct Case {
+        std::string answer;
+        bool login;
+    };
+    const Case cases[] = {
+        {R"({"orderId":[1]})", false},
+        {R"({"orderId":"o-1",})", false},
+        {R"({"orderId":"o-1" "x"})", false},
+        {R"({"orderId":1e999})", false},
+        {R"({"orderId":"o\q"})", false},
+        {R"({"loginInfo":{"nimbraId":"42","IDENTITY":"t"},)", true},
+        {R"({"loginInfo":"{\"nimbraId\":\"42\"}"})", true},
+    };
+    for (const auto& c : cases) {
+        std::string message =
+            c.login ? ReaderMessage<LoginResult>(c.answer) : ReaderMessage<PurchaseResult>(c.answer);
+        auto entry = c.login ? FailureEntry<LoginResult>(c.answer) : FailureEntry<PurchaseResult>(c.answer);
+        EXPECT_EQ(entry.second, message) << c.answer;
+        EXPECT_EQ(entry.first, c.answer);
+    }
+}
+
+TEST(ResultTest, FailureEntryMasksNestedIdentityTokensQuickly) {
+    // Each value holds the next key: masking must not rescan what it already masked.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += R"({"identityToken":)";
+    deep += R"("S3CR3T")";
+    const std::string answers[] = {
+        R"({"loginInfo":)" + deep + std::string(20000, '}') + ",",
+        R"({"loginInfo":)" + deep,
+    };
+    for (const auto& answer : answers) {
+        auto [src, cause] = FailureEntry<LoginResult>(answer);
+        EXPECT_EQ(src.find("S3CR3T"), std::string::npos);
+        EXPECT_EQ(cause.find("S3CR3T"), std::string::npos) << cause;
     }
 }
 

@@ -302,6 +302,35 @@ TEST_F(SetupTest, UnreadableParametersKeepTheDsnOutOfTheLog) {
     }
 }
 
+TEST_F(SetupTest, ParametersReadErrorsMaskTheDsnAndKeepTheRest) {
+    struct Case {
+        const char* parameters;
+        const char* kept;  // a part of the reader's message that stays
+    } cases[] = {
+        // the parameters passed on as a JSON string: the reader's message repeats it whole
+        {R"("{\"thinking_data_app_id\":\"a\",\"sentry_android_dsn\":\"https://secret-key@crash.test/1\"}")",
+         R"(\"thinking_data_app_id\":\"a\")"},
+        // cut inside the DSN: the message quotes what it read last
+        {R"({"thinking_data_app_id":"a","sentry_android_dsn":"https://secret-key@crash.test/1)",
+         "missing closing quote; last read: '"},
+        // a bad escape in the DSN
+        {R"({"sentry_android_dsn":"https://secret\q-key@crash.test/1"})",
+         "forbidden character after backslash"},
+    };
+    for (const auto& c : cases) {
+        sdk_->SetValue("parameters", c.parameters);
+        try {
+            Platform::Native::GetParameters<Core::CrashReportManager::Parameters>();
+            ADD_FAILURE() << "read " << c.parameters;
+        } catch (const SerializationException& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.find("secret"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.kept), std::string::npos) << what;
+            EXPECT_NE(what.find("<redacted>"), std::string::npos) << what;
+        }
+    }
+}
+
 TEST_F(SetupTest, AndroidQueryErrorsLeaveTheirHook) {
     struct Case {
         const char* method;

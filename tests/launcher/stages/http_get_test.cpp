@@ -212,6 +212,15 @@ TEST_F(LauncherHttpGet, ServerDateRule) {
     // Dates the clock cannot hold are refused like any other that does not read.
     for (const char* far : {"Fri, 31 Dec 9999 23:59:59 GMT", "Sun, 01 Jan 2263 00:00:00 GMT"})
         EXPECT_EQ(ServerDateFromHeader(far), launcher::DateTime::Now()) << far;
+    // Before 1970 a date reads as written; one the clock cannot hold, or year 0, does not.
+    for (const char* far : {"Mon, 01 Jan 1601 00:00:00 GMT", "Sat, 01 Jan 0000 00:00:00 GMT"})
+        EXPECT_EQ(ServerDateFromHeader(far), launcher::DateTime::Now()) << far;
+    EXPECT_EQ(ServerDateFromHeader("Wed, 31 Dec 1969 23:59:59 GMT"),
+              launcher::DateTime::FromParts(1969, 12, 31, 23, 59, 59, 0, launcher::DateTimeKind::Utc)
+                  .ToLocalTime());
+    EXPECT_EQ(
+        ServerDateFromHeader("Fri, 01 Jan 1700 00:00:00 GMT"),
+        launcher::DateTime::FromParts(1700, 1, 1, 0, 0, 0, 0, launcher::DateTimeKind::Utc).ToLocalTime());
 }
 
 // ---- the retry unit ----

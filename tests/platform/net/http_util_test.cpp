@@ -54,6 +54,40 @@ TEST(ParseHttpDate, ReadsHttpDatesAsUtc) {
     EXPECT_EQ(*late, sys_days{year{2262} / 1 / 1});
 }
 
+TEST(ParseHttpDate, ReadsEveryDateTheClockHoldsAndRefusesTheRest) {
+    using namespace std::chrono;
+    struct Case {
+        const char* text;
+        std::optional<sys_seconds> when;
+    };
+    const Case cases[] = {
+        {"Wed, 31 Dec 1969 23:59:59 GMT", sys_days{year{1969} / 12 / 31} + 86399s},
+        {"Wed, 31 Dec 1969 23:59:58 GMT", sys_days{year{1969} / 12 / 31} + 86398s},
+        {"Thu, 01 Jan 1970 00:00:00 GMT", sys_days{year{1970} / 1 / 1}},
+        {"Fri, 01 Jan 1700 00:00:00 GMT", sys_days{year{1700} / 1 / 1}},
+        {"Wed, 22 Sep 1677 00:00:00 GMT", sys_days{year{1677} / 9 / 22}},
+        {"Fri, 11 Apr 2262 23:47:16 GMT", sys_days{year{2262} / 4 / 11} + 23h + 47min + 16s},
+        {"Thu, 29 Feb 2024 12:00:00 GMT", sys_days{year{2024} / 2 / 29} + 12h},
+        {"Sun, 06 Nov 0094 08:49:37 GMT", std::nullopt},  // year 94, before the clock
+        // before and after what the clock holds, year 0, impossible days
+        {"Mon, 01 Jan 1601 00:00:00 GMT", std::nullopt},
+        {"Tue, 21 Sep 1677 00:00:00 GMT", std::nullopt},
+        {"Sat, 01 Jan 0000 00:00:00 GMT", std::nullopt},
+        {"Sun, 01 Jan 2263 00:00:00 GMT", std::nullopt},
+        {"Fri, 11 Apr 2262 23:47:17 GMT", std::nullopt},
+        {"Thu, 30 Feb 2023 00:00:00 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 08:49:37 GMT GMT", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto got = ParseHttpDate(c.text);
+        ASSERT_EQ(got.has_value(), c.when.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(*got, *c.when) << c.text;
+        }
+    }
+}
+
 TEST(HttpHeaders, LookupIgnoresCaseAndKeepsTheFirst) {
     HttpHeaders h;
     h.Add("Date", "one");
