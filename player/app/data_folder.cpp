@@ -28,16 +28,11 @@ bool IsUnpackTree(const std::string& n) {
 // What a folder of the player's holds.
 enum class Holds {
     kVersion,      // "Update.ver", the unpacker's staging folder, "android"
-    kStaging,      // the unpacker's staged files (numbered) and its commit record
+    kStaging,      // the unpacker's staged tree and its commit record
     kFoldersOnly,  // resources: their names are the server's, so only empty folders are known
     kFiles,        // "Update": the package being downloaded
     kGameLog,      // "EngineGame": the sample game's log
 };
-
-bool IsStagedName(const std::string& n) {
-    return n == "commit" || n == "commit.part" ||
-           (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos);
-}
 
 // Empty when everything below dir is what the player writes there, else the
 // first entry (shown below `shown`) that is not. Every folder is looked into.
@@ -57,7 +52,8 @@ std::string FirstForeign(const fs::path& dir, const std::string& shown, Holds ho
                 if (name == "android" && folder) other = FirstForeign(it->path(), here, Holds::kFoldersOnly);
                 break;
             case Holds::kStaging:
-                if (file && IsStagedName(name)) other.clear();
+                if (file && (name == "commit" || name == "commit.part")) other.clear();
+                if (folder && name == "tree") other = FirstForeign(it->path(), here, Holds::kFoldersOnly);
                 break;
             case Holds::kFoldersOnly:
                 if (folder) other = FirstForeign(it->path(), here, Holds::kFoldersOnly);

@@ -12,15 +12,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -201,14 +205,14 @@ void Warn(const std::string& message) {
     std::fprintf(stderr, "fc: warning: %s\n", message.c_str());
 }
 
-// The install's own folder inside the destination: the staged files (named by
-// number) and, once written, the commit record. Inside the destination so
-// every rename stays on its file system, a link's target included.
+// The install's own folder inside the destination, so every rename stays on
+// its file system (a link's target included): the package's tree as it will
+// be installed under "tree", and once that is on disk the commit record.
 constexpr char kStaging[] = ".fc-staging";
+constexpr char kTree[] = "tree";
 constexpr char kRecord[] = "commit";
 constexpr char kRecordPart[] = "commit.part";
-constexpr char kRecordHead[] = "fc-commit 1";
-constexpr char kRecordEnd[] = "end";
+constexpr char kRecordText[] = "fc-commit 1\nend\n";
 constexpr char kVersionFile[] = "Update.ver";
 // Write-out of a large file starts every so many bytes, not only at its end.
 constexpr off_t kWriteOutStep = 8 << 20;
@@ -222,150 +226,8 @@ bool IsStagingName(const std::string& part) {
            });
 }
 
-std::string JoinParts(const std::vector<std::string>& parts, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += (i ? "/" : "") + parts[i];
-    return out;
-}
-
-// What the package leaves in the destination, entry by entry as a tree, so a
-// later entry wins over an earlier one of the same name and a file and a
-// folder of one name replace each other the way they would on disk.
-class Plan {
-  public:
-    explicit Plan(int staging) : staging_(staging) {}
-
-    void AddDir(const std::vector<std::string>& parts) { MakeFolders(parts, parts.size()); }
-
-    // The staged name the entry's data goes to.
-    std::string AddFile(const std::vector<std::string>& parts) {
-        MakeFolders(parts, parts.size() - 1);
-        const std::string key = JoinParts(parts, parts.size());
-        auto it = nodes_.find(key);
-        if (it != nodes_.end()) {
-            if (it->second < 0) DropBelow(key);
-            Drop(it);
-        }
-        const long n = next_++;
-        nodes_.emplace(key, n);
-        return std::to_string(n);
-    }
-
-    // Folders first, then the files with "Update.ver" last: one line each.
-    std::string Record() const {
-        std::string out = std::string(kRecordHead) + "\n";
-        for (const auto& [path, n] : nodes_)
-            if (n < 0) out += "d " + path + "\n";
-        const std::string* version = nullptr;
-        for (const auto& [path, n] : nodes_)
-            if (n >= 0 && path == kVersionFile)
-                version = &path;
-            else if (n >= 0)
-                out += "f " + std::to_string(n) + " " + path + "\n";
-        if (version) out += "f " + std::to_string(nodes_.at(*version)) + " " + *version + "\n";
-        return out + kRecordEnd + "\n";
-    }
-
-    std::vector<std::string> Staged() const {
-        std::vector<std::string> out;
-        for (const auto& [path, n] : nodes_)
-            if (n >= 0) out.push_back(std::to_string(n));
-        return out;
-    }
-
-  private:
-    using Nodes = std::map<std::string, long>;  // path -> staged number, -1 for a folder
-
-    void MakeFolders(const std::vector<std::string>& parts, std::size_t count) {
-        for (std::size_t i = 1; i <= count; ++i) {
-            auto [it, added] = nodes_.emplace(JoinParts(parts, i), -1);
-            if (!added && it->second >= 0) {
-                Drop(it);
-                nodes_.emplace(JoinParts(parts, i), -1);
-            }
-        }
-    }
-    void Drop(Nodes::iterator it) {
-        if (it->second >= 0) ::unlinkat(staging_, std::to_string(it->second).c_str(), 0);
-        nodes_.erase(it);
-    }
-    // Everything below the folder key: the names from "key/" up to "key0" ('0' follows '/').
-    void DropBelow(const std::string& key) {
-        auto it = nodes_.lower_bound(key + "/");
-        const auto end = nodes_.lower_bound(key + "0");
-        while (it != end) Drop(it++);
-    }
-
-    int staging_;
-    Nodes nodes_;
-    long next_ = 0;
-};
-
-struct Step {
-    bool file;
-    std::string staged;  // files only
-    std::vector<std::string> parts;
-};
-
-// The commit record's steps, or nullopt when it is not one this code wrote whole.
-std::optional<std::vector<Step>> ParseRecord(const std::string& text) {
-    std::vector<Step> steps;
-    std::size_t pos = 0;
-    bool head = false, end = false;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos || end) return std::nullopt;
-        std::string line = text.substr(pos, nl - pos);
-        pos = nl + 1;
-        if (!head) {
-            if (line != kRecordHead) return std::nullopt;
-            head = true;
-            continue;
-        }
-        if (line == kRecordEnd) {
-            end = true;
-            continue;
-        }
-        Step s;
-        std::string path;
-        if (line.rfind("d ", 0) == 0) {
-            s.file = false;
-            path = line.substr(2);
-        } else if (line.rfind("f ", 0) == 0) {
-            s.file = true;
-            std::size_t sp = line.find(' ', 2);
-            if (sp == std::string::npos || sp == 2) return std::nullopt;
-            s.staged = line.substr(2, sp - 2);
-            if (s.staged.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-            path = line.substr(sp + 1);
-        } else {
-            return std::nullopt;
-        }
-        auto parts = SafeParts(path.c_str());
-        if (!parts || parts->empty() || IsStagingName(parts->front())) return std::nullopt;
-        s.parts = std::move(*parts);
-        steps.push_back(std::move(s));
-    }
-    if (!end) return std::nullopt;
-    return steps;
-}
-
-std::optional<std::string> ReadRecord(int staging) {
-    Fd f(::openat(staging, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!f) {
-        if (errno == ENOENT) return std::nullopt;
-        throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the commit record")};
-    }
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(f.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the commit record")};
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    return text;
+std::string Join(const std::string& rel, const std::string& name) {
+    return rel.empty() ? name : rel + "/" + name;
 }
 
 // A folder's fsync that the file system refuses (EINVAL: FUSE, some network
@@ -383,8 +245,155 @@ void WriteAll(int fd, const char* p, std::size_t size, off_t offset, const std::
     }
 }
 
-// Reads every entry of the package into the staging folder.
-void Extract(const char* package, int staging, Plan& plan, const Faults& faults) {
+// Starts the write-out of each written file and closes it, on a thread of its
+// own: starting it costs about as much as writing a small file, and the
+// extraction goes on meanwhile. A close that fails (write-back errors some
+// file systems report there) fails the install.
+class WriteOut {
+  public:
+    WriteOut() : worker_([this] { Work(); }) {}
+    ~WriteOut() { Stop(); }
+    WriteOut(const WriteOut&) = delete;
+    WriteOut& operator=(const WriteOut&) = delete;
+
+    void Add(Fd f, off_t from, const std::string& shown) {
+        std::unique_lock lock(mutex_);
+        // Bounded, so the open files stay far below the process's limit.
+        room_.wait(lock, [this] { return queue_.size() < kQueued; });
+        if (error_) throw Failure{FC_ERR_WRITE, *error_};
+        queue_.push_back({std::move(f), from, shown});
+        work_.notify_one();
+    }
+
+    void Finish() {
+        Stop();
+        if (error_) throw Failure{FC_ERR_WRITE, *error_};
+    }
+
+  private:
+    static constexpr std::size_t kQueued = 256;
+    struct Item {
+        Fd f;
+        off_t from;
+        std::string shown;
+    };
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Item item = std::move(queue_.front());
+            queue_.pop_front();
+            room_.notify_one();
+            lock.unlock();
+            // A hint only: where it is refused, the flush before the commit does it all.
+            ::sync_file_range(item.f.get(), item.from, 0, SYNC_FILE_RANGE_WRITE);
+            const bool closed = item.f.Close();
+            const int err = errno;
+            lock.lock();
+            if (!closed && !error_) error_ = "cannot write '" + item.shown + "': " + std::strerror(err);
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_one();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<Item> queue_;
+    std::optional<std::string> error_;
+    bool stop_ = false;
+    std::thread worker_;  // last: starts once the rest is ready
+};
+
+// Writes the package's entries into the staged tree, a later entry winning
+// over an earlier one of the same name: whatever stands in the way there (an
+// earlier file where a folder goes, or the reverse) is removed first.
+class TreeWriter {
+  public:
+    explicit TreeWriter(int root) : root_(root) {}
+
+    void MakeDir(const std::vector<std::string>& parts, const std::string& shown) {
+        EnterDir(Parent(parts, shown), parts.back(), shown);
+        dirs_.push_back(Key(parts, parts.size()));
+    }
+
+    Fd CreateFile(const std::vector<std::string>& parts, const std::string& shown) {
+        const int at = Parent(parts, shown);
+        const std::string& leaf = parts.back();
+        struct stat st;
+        if (::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                // A cached folder below the one removed goes with it.
+                if (cached_ && cached_->first.rfind(Key(parts, parts.size()) + "/", 0) == 0) cached_.reset();
+                RemoveAt(at, leaf, shown);
+            } else if (::unlinkat(at, leaf.c_str(), 0) != 0) {
+                throw Failure{FC_ERR_WRITE, WithErrno("cannot replace '" + shown + "'")};
+            }
+        }
+        Fd f(::openat(at, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot create '" + shown + "'")};
+        files_.push_back(Key(parts, parts.size()));
+        return f;
+    }
+
+    // What was written, by path below the root; some may have been replaced since.
+    const std::vector<std::string>& Files() const { return files_; }
+    const std::vector<std::string>& Dirs() const { return dirs_; }
+
+  private:
+    // A file standing where a folder goes is replaced by a folder.
+    Fd EnterDir(int at, const std::string& name, const std::string& shown) {
+        struct stat st;
+        bool is_dir = false;
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            is_dir = S_ISDIR(st.st_mode);
+            if (!is_dir && ::unlinkat(at, name.c_str(), 0) != 0)
+                throw Failure{FC_ERR_WRITE, WithErrno("cannot replace '" + shown + "'")};
+        }
+        if (!is_dir && ::mkdirat(at, name.c_str(), 0755) != 0)
+            throw Failure{FC_ERR_WRITE, WithErrno("cannot make '" + shown + "'")};
+        Fd d = OpenDir(at, name);
+        if (!d) throw Failure{FC_ERR_WRITE, WithErrno("cannot open '" + shown + "'")};
+        return d;
+    }
+
+    static std::string Key(const std::vector<std::string>& parts, std::size_t count) {
+        std::string key;
+        for (std::size_t i = 0; i < count; ++i) key += (i ? "/" : "") + parts[i];
+        return key;
+    }
+
+    // The folder that holds the entry's last part, made as needed. Entries
+    // come grouped by folder, so the last one is kept open.
+    int Parent(const std::vector<std::string>& parts, const std::string& shown) {
+        if (parts.size() == 1) return root_;
+        std::string key = Key(parts, parts.size() - 1);
+        if (cached_ && cached_->first == key) return cached_->second.get();
+        cached_.reset();
+        Fd cur;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            cur = EnterDir(cur ? cur.get() : root_, parts[i], shown);
+            if (i + 2 == parts.size()) dirs_.push_back(Key(parts, i + 1));
+        }
+        cached_.emplace(std::move(key), std::move(cur));
+        return cached_->second.get();
+    }
+
+    int root_;
+    std::optional<std::pair<std::string, Fd>> cached_;
+    std::vector<std::string> files_, dirs_;
+};
+
+// Reads every entry of the package into the staged tree.
+void Extract(const char* package, TreeWriter& writer, const Faults& faults) {
     Utf8Locale utf8;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     if (!in) throw Failure{FC_ERR_INTERNAL, "out of memory"};
@@ -399,6 +408,7 @@ void Extract(const char* package, int staging, Plan& plan, const Faults& faults)
     if (archive_read_open_filename(in.get(), package, kReadBlock) != ARCHIVE_OK)
         throw Failure{FC_ERR_READ, "damaged package " + std::string(package) + ": " +
                                        ArchiveMessage(in.get(), "open failed")};
+    WriteOut writeout;
     long written = 0;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -424,12 +434,9 @@ void Extract(const char* package, int staging, Plan& plan, const Faults& faults)
             throw Failure{FC_ERR_UNSAFE, "refused entry '" + shown + "': the unpacker's own name"};
 
         if (type == AE_IFDIR) {
-            plan.AddDir(*parts);
+            writer.MakeDir(*parts, shown);
         } else {
-            const std::string staged = plan.AddFile(*parts);
-            Fd f(::openat(staging, staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0644));
-            if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot create '" + shown + "'")};
+            Fd f = writer.CreateFile(*parts, shown);
             off_t started = 0, end = 0;
             for (;;) {
                 const void* buf = nullptr;
@@ -442,51 +449,65 @@ void Extract(const char* package, int staging, Plan& plan, const Faults& faults)
                                   "damaged entry '" + shown + "': " + ArchiveMessage(in.get(), "bad data")};
                 WriteAll(f.get(), static_cast<const char*>(buf), size, offset, shown);
                 end = std::max(end, static_cast<off_t>(offset + static_cast<off_t>(size)));
-                // Start the write-out as the data comes, so the flush before the
-                // commit waits only for the tail (a hint: errors are the flush's).
                 if (end - started >= kWriteOutStep) {
                     ::sync_file_range(f.get(), started, end - started, SYNC_FILE_RANGE_WRITE);
                     started = end;
                 }
             }
-            ::sync_file_range(f.get(), started, 0, SYNC_FILE_RANGE_WRITE);
-            if (!f.Close()) throw Failure{FC_ERR_WRITE, WithErrno("cannot write '" + shown + "'")};
+            writeout.Add(std::move(f), started, shown);
         }
         faults.At("entry", FC_ERR_WRITE, ++written);
     }
+    writeout.Finish();
 }
 
-// Makes the staged files durable before the record can name them: their data
-// waited for file by file (its write-out began as they were written), then one
-// fsync of the staging folder, which on a journaling file system commits their
-// metadata with it. Where the folder's fsync is refused, each file's own fsync.
-void FlushStaged(int staging, const Plan& plan) {
-    const auto staged = plan.Staged();
-    for (const auto& n : staged) {
-        Fd f(::openat(staging, n.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush a staged file")};
-        if (::sync_file_range(
-                f.get(), 0, 0,
-                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-            ::fsync(f.get()) != 0)
-            throw Failure{FC_ERR_WRITE, WithErrno("cannot flush a staged file")};
+// Makes the staged tree durable before the record can commit it: each file's
+// data waited for (its write-out began as it was written), then each folder's
+// fsync, which on a journaling file system commits the files' metadata with
+// it. Where folders refuse fsync, each file's own fsync does instead.
+void FlushStaged(int staging, int tree, const TreeWriter& writer) {
+    auto flush_files = [&](bool full) {
+        for (const auto& path : writer.Files()) {
+            Fd f(::openat(tree, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!f && (errno == ENOENT || errno == ENOTDIR)) continue;  // replaced by a later entry
+            struct stat st;
+            if (!f || ::fstat(f.get(), &st) != 0)
+                throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + path + "'")};
+            if (!S_ISREG(st.st_mode)) continue;  // a folder by a later entry
+            const bool ok = full ? ::fsync(f.get()) == 0
+                                 : ::sync_file_range(f.get(), 0, 0,
+                                                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                         SYNC_FILE_RANGE_WAIT_AFTER) == 0 ||
+                                       ::fsync(f.get()) == 0;
+            if (!ok) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + path + "'")};
+        }
+    };
+    flush_files(false);
+    bool refused = false;
+    auto flush_dir = [&](int fd, const std::string& shown) {
+        if (::fsync(fd) == 0) return;
+        if (errno != EINVAL) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + shown + "'")};
+        refused = true;
+    };
+    std::set<std::string> dirs(writer.Dirs().begin(), writer.Dirs().end());
+    for (const auto& path : dirs) {
+        Fd d(::openat(tree, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!d && (errno == ENOENT || errno == ENOTDIR)) continue;  // replaced by a later entry
+        if (!d) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + path + "'")};
+        flush_dir(d.get(), path);
     }
-    if (::fsync(staging) == 0) return;
-    if (errno != EINVAL) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush the staged files")};
-    for (const auto& n : staged) {
-        Fd f(::openat(staging, n.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!f || ::fsync(f.get()) != 0) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush a staged file")};
-    }
+    flush_dir(tree, kTree);
+    flush_dir(staging, kStaging);
+    if (refused) flush_files(true);
 }
 
 // The point of no return: the record is written aside, flushed, and renamed to
 // its name; from then on a start finishes the install instead of undoing it.
-void WriteRecord(int staging, const Plan& plan, const Faults& faults) {
-    const std::string text = plan.Record();
+void WriteRecord(int staging, const Faults& faults) {
     {
         Fd f(::openat(staging, kRecordPart, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot write the commit record")};
-        WriteAll(f.get(), text.data(), text.size(), 0, "the commit record");
+        WriteAll(f.get(), kRecordText, sizeof kRecordText - 1, 0, "the commit record");
         if (::fsync(f.get()) != 0 || !f.Close())
             throw Failure{FC_ERR_WRITE, WithErrno("cannot write the commit record")};
     }
@@ -495,90 +516,94 @@ void WriteRecord(int staging, const Plan& plan, const Faults& faults) {
         throw Failure{FC_ERR_WRITE, WithErrno("cannot write the commit record")};
 }
 
-// Carries out a commit record's steps in the destination. Every step may run
-// again after a kill: a staged file that is gone was moved already.
+// Whether the staging folder holds a commit record this code wrote whole.
+bool Committed(int staging) {
+    Fd f(::openat(staging, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!f) {
+        if (errno == ENOENT) return false;
+        throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the commit record")};
+    }
+    char buf[sizeof kRecordText];
+    ssize_t n = ::read(f.get(), buf, sizeof buf);
+    if (n < 0) throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the commit record")};
+    if (std::string_view(buf, static_cast<std::size_t>(n)) == std::string_view(kRecordText)) return true;
+    Warn("a damaged commit record: the staged install is dropped");
+    return false;
+}
+
+// Moves the staged tree into the destination: a name the destination lacks
+// takes the staged file or folder whole, a staged folder over a folder is
+// merged into it, and whatever else stands there is replaced. "Update.ver"
+// moves last. Each step may run again after a kill: what was moved is gone
+// from the staged tree, so the next run moves only what is left.
 class Installer {
   public:
-    Installer(int dest, int staging) : dest_(dest), staging_(staging) {}
+    Installer(int dest, int tree, const Faults& faults) : dest_(dest), tree_(tree), faults_(faults) {}
 
-    void Run(const std::vector<Step>& steps, const Faults& faults) {
-        long placed = 0;
-        for (const auto& s : steps) {
-            const std::string shown = JoinParts(s.parts, s.parts.size());
-            if (!s.file) {
-                Folder(s.parts, s.parts.size(), shown);
-                continue;
-            }
-            struct stat st;
-            if (::fstatat(staging_, s.staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;
-                throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the staged '" + shown + "'")};
-            }
-            const int at = Folder(s.parts, s.parts.size() - 1, shown);
-            const std::string& leaf = s.parts.back();
-            // A folder where the file goes: the package replaces it.
-            if (::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-                try {
-                    RemoveAt(at, leaf, shown);
-                } catch (const Failure& f) {
-                    throw Failure{FC_ERR_COMMIT, f.message};
-                }
-            }
-            if (::renameat(staging_, s.staged.c_str(), at, leaf.c_str()) != 0)
-                throw Failure{FC_ERR_COMMIT, WithErrno("cannot move '" + shown + "' into place")};
-            touched_.insert(JoinParts(s.parts, s.parts.size() - 1));
-            faults.At("placed", FC_ERR_COMMIT, ++placed);
-        }
-    }
+    void Run() { Merge(tree_, dest_, ""); }
 
-    // The folders that gained or lost names, flushed; a failure is only told.
+    // The folders that gained names, flushed; a failure is only told.
     void Flush() {
-        cached_.reset();
-        for (const auto& key : touched_) {
-            Fd d = key.empty() ? Fd(::dup(dest_))
-                               : Fd(::openat(dest_, key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!d || !SyncDir(d.get())) Warn(WithErrno("cannot flush the folder '" + key + "'"));
+        for (const auto& rel : touched_) {
+            Fd d = rel.empty() ? Fd(::dup(dest_))
+                               : Fd(::openat(dest_, rel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!d || !SyncDir(d.get())) Warn(WithErrno("cannot flush the folder '" + rel + "'"));
         }
     }
 
   private:
-    // The folder of the first count parts, made where missing; a file or a link
-    // standing where it goes is replaced. The last one is kept open.
-    int Folder(const std::vector<std::string>& parts, std::size_t count, const std::string& shown) {
-        if (count == 0) return dest_;
-        std::string key = JoinParts(parts, count);
-        if (cached_ && cached_->first == key) return cached_->second.get();
-        cached_.reset();
-        Fd cur;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int at = cur ? cur.get() : dest_;
-            const std::string& name = parts[i];
-            struct stat st;
-            bool is_dir = false;
-            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                is_dir = S_ISDIR(st.st_mode);
-                if (!is_dir && ::unlinkat(at, name.c_str(), 0) != 0)
-                    throw Failure{FC_ERR_COMMIT, WithErrno("cannot replace '" + shown + "'")};
-            }
-            if (!is_dir) {
-                if (::mkdirat(at, name.c_str(), 0755) != 0 && errno != EEXIST)
-                    throw Failure{FC_ERR_COMMIT, WithErrno("cannot make a folder for '" + shown + "'")};
-                touched_.insert(JoinParts(parts, i));
-            }
-            Fd next = OpenDir(at, name);
-            if (!next) throw Failure{FC_ERR_COMMIT, WithErrno("cannot open a folder for '" + shown + "'")};
-            cur = std::move(next);
+    void Merge(int from, int to, const std::string& rel) {
+        auto names = ListDir(from, rel.empty() ? kTree : rel);
+        if (rel.empty()) {
+            auto v = std::find(names.begin(), names.end(), kVersionFile);
+            if (v != names.end()) std::rotate(v, v + 1, names.end());
         }
-        cached_.emplace(std::move(key), std::move(cur));
-        return cached_->second.get();
+        for (const auto& name : names) Move(from, to, name, Join(rel, name), rel);
     }
 
-    int dest_, staging_;
-    std::optional<std::pair<std::string, Fd>> cached_;
+    void Move(int from, int to, const std::string& name, const std::string& shown, const std::string& rel) {
+        if (::renameat(from, name.c_str(), to, name.c_str()) == 0) return Moved(rel);
+        const int err = errno;
+        struct stat staged, there;
+        if (::fstatat(from, name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return;
+            throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the staged '" + shown + "'")};
+        }
+        if (::fstatat(to, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            errno = err;
+            throw Failure{FC_ERR_COMMIT, WithErrno("cannot move '" + shown + "' into place")};
+        }
+        if (S_ISDIR(staged.st_mode) && S_ISDIR(there.st_mode)) {
+            Fd a = OpenDir(from, name), b = OpenDir(to, name);
+            if (!a || !b) throw Failure{FC_ERR_COMMIT, WithErrno("cannot open '" + shown + "'")};
+            Merge(a.get(), b.get(), shown);
+            if (::unlinkat(from, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                throw Failure{FC_ERR_COMMIT, WithErrno("cannot remove the staged '" + shown + "'")};
+            return;
+        }
+        // A file where a folder goes or the reverse: the package's wins.
+        try {
+            RemoveAt(to, name, shown);
+        } catch (const Failure& f) {
+            throw Failure{FC_ERR_COMMIT, f.message};
+        }
+        if (::renameat(from, name.c_str(), to, name.c_str()) != 0)
+            throw Failure{FC_ERR_COMMIT, WithErrno("cannot move '" + shown + "' into place")};
+        Moved(rel);
+    }
+
+    void Moved(const std::string& rel) {
+        touched_.insert(rel);
+        faults_.At("placed", FC_ERR_COMMIT, ++placed_);
+    }
+
+    int dest_, tree_;
+    const Faults& faults_;
+    long placed_ = 0;
     std::set<std::string> touched_;
 };
 
-// After the last step: the folders flushed, the record and the staging folder
+// After the last move: the folders flushed, the record and the staging folder
 // removed. Nothing here undoes the install, so failures are only told.
 void Finish(int dest, int staging, Installer& installer, const Faults& faults) {
     try {
@@ -594,11 +619,18 @@ void Finish(int dest, int staging, Installer& installer, const Faults& faults) {
     }
 }
 
+// Finishes a committed install with its staged tree.
+void Install(int dest, int staging, const Faults& faults) {
+    Fd tree = OpenDir(staging, kTree);
+    if (!tree && errno != ENOENT) throw Failure{FC_ERR_COMMIT, WithErrno("cannot open the staged tree")};
+    Installer installer(dest, tree.get(), faults);
+    if (tree) installer.Run();
+    Finish(dest, staging, installer, faults);
+}
+
 // What an earlier run left in the destination: with a commit record its
 // install is finished, without one the staging folder is removed.
-// FC_ERR_COMMIT when a committed install could not be finished.
 void Recover(int dest) {
-    const Faults no_faults(false);
     struct stat st;
     if (::fstatat(dest, kStaging, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;
@@ -607,16 +639,7 @@ void Recover(int dest) {
     if (S_ISDIR(st.st_mode)) {
         Fd staging = OpenDir(dest, kStaging);
         if (!staging) throw Failure{FC_ERR_WRITE, WithErrno(std::string("cannot open ") + kStaging)};
-        if (auto text = ReadRecord(staging.get())) {
-            auto steps = ParseRecord(*text);
-            if (steps) {
-                Installer installer(dest, staging.get());
-                installer.Run(*steps, no_faults);
-                Finish(dest, staging.get(), installer, no_faults);
-                return;
-            }
-            Warn("a damaged commit record: the staged install is dropped");
-        }
+        if (Committed(staging.get())) return Install(dest, staging.get(), Faults(false));
     }
     RemoveAt(dest, kStaging, kStaging);
 }
@@ -651,7 +674,7 @@ int Run(const char* package, const char* dest_folder) {
         return FC_ERR_ARGUMENT;
     }
     const Faults faults;
-    Fd dest, staging;
+    Fd dest, staging, tree;
     try {
         const fs::path d = DestinationPath(dest_folder);
         fs::create_directories(d);
@@ -662,10 +685,9 @@ int Run(const char* package, const char* dest_folder) {
         if (!dest) throw Failure{FC_ERR_WRITE, WithErrno("cannot open " + d.string())};
         ClearOldTrees(d);
         Recover(dest.get());
-        if (::mkdirat(dest.get(), kStaging, 0755) != 0)
+        if (::mkdirat(dest.get(), kStaging, 0755) != 0 || !(staging = OpenDir(dest.get(), kStaging)) ||
+            ::mkdirat(staging.get(), kTree, 0755) != 0 || !(tree = OpenDir(staging.get(), kTree)))
             throw Failure{FC_ERR_WRITE, WithErrno("cannot make " + d.string() + "/" + kStaging)};
-        staging = OpenDir(dest.get(), kStaging);
-        if (!staging) throw Failure{FC_ERR_WRITE, WithErrno("cannot open " + d.string() + "/" + kStaging)};
     } catch (const Failure& f) {
         Report(f);
         return f.code;
@@ -674,13 +696,13 @@ int Run(const char* package, const char* dest_folder) {
         return FC_ERR_WRITE;
     }
 
-    Plan plan(staging.get());
     std::optional<Failure> failed;
     try {
-        Extract(package, staging.get(), plan, faults);
-        FlushStaged(staging.get(), plan);
+        TreeWriter writer(tree.get());
+        Extract(package, writer, faults);
+        FlushStaged(staging.get(), tree.get(), writer);
         faults.At("staged", FC_ERR_WRITE);
-        WriteRecord(staging.get(), plan, faults);
+        WriteRecord(staging.get(), faults);
     } catch (const Failure& f) {
         failed = f;
     } catch (const std::exception& e) {
@@ -699,11 +721,7 @@ int Run(const char* package, const char* dest_folder) {
     try {
         if (!SyncDir(staging.get())) Warn(WithErrno("cannot flush the commit record"));
         faults.At("committed", FC_ERR_COMMIT);
-        Installer installer(dest.get(), staging.get());
-        auto steps = ParseRecord(plan.Record());
-        if (!steps) throw Failure{FC_ERR_INTERNAL, "the commit record does not read back"};
-        installer.Run(*steps, faults);
-        Finish(dest.get(), staging.get(), installer, faults);
+        Install(dest.get(), staging.get(), faults);
     } catch (const Failure& f) {
         // Committed: the next start (or the next call) finishes the moves.
         Report(f);

@@ -235,19 +235,18 @@ TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
          false, ""},
         {"an install that a killed run committed: finished at start, before the version is read",
          [](LauncherDownload& t) {
-             files::CreateDirectory(t.PersistentPath("Version/.fc-staging"));
-             files::WriteAllText(t.PersistentPath("Version/.fc-staging/0"), "1.4.2,1020");
-             files::WriteAllText(t.PersistentPath("Version/.fc-staging/1"), "new resource");
-             files::WriteAllText(t.PersistentPath("Version/.fc-staging/commit"),
-                                 "fc-commit 1\nd res\nf 1 res/a.txt\nf 0 Update.ver\nend\n");
+             files::CreateDirectory(t.PersistentPath("Version/.fc-staging/tree/res"));
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/tree/Update.ver"), "1.4.2,1020");
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/tree/res/a.txt"), "new resource");
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/commit"), "fc-commit 1\nend\n");
              t.WriteContent(t.ResPath() + "/MaxResVersion.txt", "1.4.2,1020");
          },
          false, "", 1020},
         {"an install that a killed run had not committed: dropped, the update follows",
          [](LauncherDownload& t) {
-             files::CreateDirectory(t.PersistentPath("Version/.fc-staging"));
-             files::WriteAllText(t.PersistentPath("Version/.fc-staging/0"), "1.4.2,1020");
-             files::WriteAllText(t.PersistentPath("Version/.fc-staging/commit.part"), "fc-commit 1\nf 0 Upd");
+             files::CreateDirectory(t.PersistentPath("Version/.fc-staging/tree"));
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/tree/Update.ver"), "1.4.2,1020");
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/commit.part"), "fc-commit 1\nen");
          },
          true, ""},
     };

@@ -173,8 +173,8 @@ TEST_F(LauncherEndToEnd, AStartKilledDuringItsUpdateIsUpdatedOnTheNextStart) {
     // and "Update.ver" not yet advanced.
     files::CreateDirectory(PersistentPath("Update"));
     files::WriteAllText(PersistentPath("Update/" + built_.packages.back().name), "half a package");
-    files::CreateDirectory(PersistentPath("Version/.fc-staging"));
-    files::WriteAllText(PersistentPath("Version/.fc-staging/0"), "x");
+    files::CreateDirectory(PersistentPath("Version/.fc-staging/tree/android"));
+    files::WriteAllText(PersistentPath("Version/.fc-staging/tree/android/half.txt"), "x");
     files::CreateDirectory(PersistentPath("Version/android"));
     files::WriteAllText(PersistentPath("Version/android/moved.txt"), "x");
     engine::LogCapture log;

@@ -79,7 +79,7 @@ fresh_keeps_user_files)
   [ "$(cat "$data/mine/notes.txt")" = keep ] && [ "$(cat "$data/file")" = keep ] || fail "a user's file changed"
   # A user's file inside folders named as the player's, in a folder without the marker.
   for inner in Version/notes.txt Version/android/notes.txt Version/android/ui/notes.txt Update/sub/notes.txt \
-    EngineGame/notes.txt EngineGame/CreateNew.jsonl/notes.txt Version/.fc-staging/notes.txt \
+    EngineGame/notes.txt EngineGame/CreateNew.jsonl/notes.txt Version/.fc-staging/notes.txt Version/.fc-staging/tree/notes.txt \
     .Version.unpacking-mine/Update.ver .Version.unpacking-1/android/notes.txt; do
     rm -rf "$data/look"
     mkdir -p "$data/look/$(dirname "$inner")"
