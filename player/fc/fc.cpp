@@ -256,12 +256,14 @@ class WriteOut {
     WriteOut(const WriteOut&) = delete;
     WriteOut& operator=(const WriteOut&) = delete;
 
-    void Add(Fd f, off_t from, const std::string& shown) {
+    // The write-out of f from `from` on (`length` bytes, 0 to its end); f is closed then.
+    void Add(Fd f, off_t from, const std::string& shown, off_t length = 0) {
+        if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot write '" + shown + "'")};
         std::unique_lock lock(mutex_);
         // Bounded, so the open files stay far below the process's limit.
         room_.wait(lock, [this] { return queue_.size() < kQueued; });
         if (error_) throw Failure{FC_ERR_WRITE, *error_};
-        queue_.push_back({std::move(f), from, shown});
+        queue_.push_back({std::move(f), from, length, shown});
         work_.notify_one();
     }
 
@@ -274,7 +276,7 @@ class WriteOut {
     static constexpr std::size_t kQueued = 256;
     struct Item {
         Fd f;
-        off_t from;
+        off_t from, length;
         std::string shown;
     };
 
@@ -288,7 +290,7 @@ class WriteOut {
             room_.notify_one();
             lock.unlock();
             // A hint only: where it is refused, the flush before the commit does it all.
-            ::sync_file_range(item.f.get(), item.from, 0, SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(item.f.get(), item.from, item.length, SYNC_FILE_RANGE_WRITE);
             const bool closed = item.f.Close();
             const int err = errno;
             lock.lock();
@@ -450,7 +452,7 @@ void Extract(const char* package, TreeWriter& writer, const Faults& faults) {
                 WriteAll(f.get(), static_cast<const char*>(buf), size, offset, shown);
                 end = std::max(end, static_cast<off_t>(offset + static_cast<off_t>(size)));
                 if (end - started >= kWriteOutStep) {
-                    ::sync_file_range(f.get(), started, end - started, SYNC_FILE_RANGE_WRITE);
+                    writeout.Add(Fd(::fcntl(f.get(), F_DUPFD_CLOEXEC, 0)), started, shown, end - started);
                     started = end;
                 }
             }
