@@ -7,21 +7,23 @@
 // as their UTF-8 bytes whatever the process locale.
 //
 // The install needs only mkdir, plain rename, unlink and fsync, and costs what
-// the package costs. The package is unpacked into a staging folder inside the
-// destination (".fc-staging", a name no entry may take), its files flushed,
-// then a commit record listing them is flushed: the point of no return. Each
-// staged file is then renamed over its place, "Update.ver" last, and the
-// staging folder removed. After a failure or a kill at any moment the next
-// call (or TOOLClearLeftovers, at start) finishes the renames when the record
-// is there and removes the staging folder when it is not, so the destination
-// holds exactly the old version or exactly the new one. A destination reached
+// the package costs, not what is installed. The package is unpacked into a
+// staging folder inside the destination (".fc-staging", a name no entry may
+// take) as the tree it installs, flushed, and then a commit record is flushed
+// beside it: the point of no return. The staged tree is then moved in (a name
+// the destination lacks takes the staged file or folder whole, a folder is
+// merged into its namesake, "Update.ver" moves last) and the staging folder
+// removed. After a failure or a kill at any moment, the next call (or
+// TOOLClearLeftovers, at start) finishes the moves when the record is there
+// and removes the staging folder when it is not, so the destination holds
+// exactly the old version or exactly the new one. A destination reached
 // through a link is installed inside its target. Blocks the calling thread.
 //
 // Tests only: the environment variable DUNMOSS_FC_FAULT="ACTION:POINT[:N]"
 // makes a run fail (ACTION "fail") or kill itself with SIGKILL ("kill") at one
 // point: "entry" (after N package entries staged), "staged" (staged files
 // flushed), "recorded" (the record written, not yet in its place), "committed"
-// (the record in place), "placed" (after N files moved into place),
+// (the record in place), "placed" (after N moves of a file or a whole folder),
 // "installed" (every file in place), "flushed" (folders flushed, staging not yet removed).
 
 #ifdef __cplusplus
