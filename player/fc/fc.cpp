@@ -631,8 +631,9 @@ void Install(int dest, int staging, const Faults& faults) {
 }
 
 // What an earlier run left in the destination: with a commit record its
-// install is finished, without one the staging folder is removed.
-void Recover(int dest) {
+// install is finished, without one the staging folder is removed. The test
+// hook reaches the moves of the start's clean-up, not an unpack's own.
+void Recover(int dest, const Faults& faults = Faults(false)) {
     struct stat st;
     if (::fstatat(dest, kStaging, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;
@@ -641,7 +642,7 @@ void Recover(int dest) {
     if (S_ISDIR(st.st_mode)) {
         Fd staging = OpenDir(dest, kStaging);
         if (!staging) throw Failure{FC_ERR_WRITE, WithErrno(std::string("cannot open ") + kStaging)};
-        if (Committed(staging.get())) return Install(dest, staging.get(), Faults(false));
+        if (Committed(staging.get())) return Install(dest, staging.get(), faults);
     }
     RemoveAt(dest, kStaging, kStaging);
 }
@@ -745,7 +746,7 @@ int Clear(const char* dest_folder) {
         ClearOldTrees(d);
         Fd dest(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dest) return FC_OK;  // no folder, nothing to finish
-        Recover(dest.get());
+        Recover(dest.get(), Faults());
         return FC_OK;
     } catch (const Failure& f) {
         Report(f);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -94,10 +95,13 @@ class UnpackTest : public ::testing::Test {
     }
     // Runs the unpack in a child with a fault of the stand-in's test hook; its wait status.
     int UnpackWithFault(const fs::path& pkg, const std::string& fault) {
+        return WithFault(fault, [&] { return Unpack(pkg); });
+    }
+    int WithFault(const std::string& fault, const std::function<int()>& call) {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("DUNMOSS_FC_FAULT", fault.c_str(), 1);
-            _exit(-Unpack(pkg));
+            _exit(-call());
         }
         int status = 0;
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
@@ -475,6 +479,9 @@ TEST_F(UnpackTest, AFaultAtAnyStepLeavesTheWholeOldOrTheWholeNewVersion) {
         if (!c.new_version) {
             EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");
         }
+        // A start killed inside its own clean-up, after one more move, changes nothing of that.
+        int again = WithFault("kill:placed:1", [&] { return Start(); });
+        EXPECT_TRUE(WIFSIGNALED(again) || (WIFEXITED(again) && WEXITSTATUS(again) == 0)) << again;
         EXPECT_EQ(Start(), FC_OK);
         EXPECT_EQ(Snapshot(dest_), c.new_version ? new_version : old_version);
         ExpectNoStaging();
