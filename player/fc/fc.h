@@ -25,6 +25,7 @@
 // flushed), "recorded" (the record written, not yet in its place), "committed"
 // (the record in place), "placed" (after N moves of a file or a whole folder),
 // "installed" (every file in place), "flushed" (folders flushed, staging not yet removed).
+// TOOLClearLeftovers reads it too, for the moves of an install it finishes.
 
 #ifdef __cplusplus
 extern "C" {
