@@ -5,6 +5,9 @@
 #                            large and a 1 MiB package, and the player's whole first
 #                            run against curl then bsdtar;
 #   fc_unpack_bench          the stand-in unpacker against bsdtar on the same package;
+#                            once (--files), a 2-entry package into a 60,000-file
+#                            installed tree against into an empty folder, and
+#                            20,000 files of 4 KiB against bsdtar;
 #   net_download_bench       the HTTP client alone against curl (to a file, discarded)
 #                            and frames alone (no reference).
 # Every figure comes from one run of this script: medians with min and max over
@@ -29,6 +32,7 @@ run() {
 }
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)," \
   "load $(cut -d' ' -f1-3 /proc/loadavg), $(df -h --output=avail "${TMPDIR:-/tmp}" | tail -1 | tr -d ' ') free"
+run "$BUILD_DIR/bench/launcher/fc_unpack_bench" --files --rounds "$ROUNDS"
 for mib in $SIZES; do
   run "$BUILD_DIR/bench/launcher/launcher_download_bench" --mib "$mib" --rounds "$ROUNDS"
   run "$BUILD_DIR/bench/launcher/fc_unpack_bench" --mib "$mib" --rounds "$ROUNDS"

@@ -14,6 +14,7 @@ PACKAGES=(
   zip unzip
   nginx-light libarchive-tools curl
   clang-16 libclang-rt-16-dev lld-16
+  bindfs
 )
 
 missing=()

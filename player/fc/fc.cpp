@@ -12,13 +12,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,10 +79,6 @@ Fd OpenDir(int at, const std::string& name) {
     return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::string Join(const std::string& rel, const std::string& name) {
-    return rel.empty() ? name : rel + "/" + name;
-}
-
 // Zip names are UTF-8; libarchive converts them to the locale's charset and
 // fails on anything but ASCII in the C locale. The calling thread runs in a
 // UTF-8 locale while the package is read, so names keep their bytes; the
@@ -103,8 +105,9 @@ class Utf8Locale {
 // The test hook of fc.h: DUNMOSS_FC_FAULT="ACTION:POINT[:N]".
 class Faults {
   public:
-    Faults() {
-        const char* s = std::getenv("DUNMOSS_FC_FAULT");
+    // Read from the environment; Faults(false) has none (the clean-up's own moves).
+    explicit Faults(bool from_environment = true) {
+        const char* s = from_environment ? std::getenv("DUNMOSS_FC_FAULT") : nullptr;
         if (!s || !*s) return;
         std::string_view v(s);
         auto a = v.find(':');
@@ -149,8 +152,7 @@ std::vector<std::string> ListDir(int dir, const std::string& shown) {
 
 // Removes name in dir with everything below it, never following a link. A
 // folder that lost its write permission gets it back first: all of it is ours.
-void RemoveAt(int dir, const std::string& name, const std::string& shown, const Faults* faults = nullptr,
-              long* removed = nullptr) {
+void RemoveAt(int dir, const std::string& name, const std::string& shown) {
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;
@@ -160,65 +162,10 @@ void RemoveAt(int dir, const std::string& name, const std::string& shown, const 
         if ((st.st_mode & S_IRWXU) != S_IRWXU) ::fchmodat(dir, name.c_str(), S_IRWXU, 0);
         Fd d = OpenDir(dir, name);
         if (!d) throw Failure{FC_ERR_WRITE, WithErrno("cannot remove '" + shown + "'")};
-        for (const auto& child : ListDir(d.get(), shown))
-            RemoveAt(d.get(), child, shown + "/" + child, faults, removed);
+        for (const auto& child : ListDir(d.get(), shown)) RemoveAt(d.get(), child, shown + "/" + child);
     }
     if (::unlinkat(dir, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
         throw Failure{FC_ERR_WRITE, WithErrno("cannot remove '" + shown + "'")};
-    if (faults && removed) faults->At("removing", FC_ERR_WRITE, ++*removed);
-}
-
-void CopyFileAt(int from, int to, const std::string& name, mode_t mode, const std::string& shown) {
-    Fd in(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    Fd out(::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
-    if (!in || !out) throw Failure{FC_ERR_WRITE, WithErrno("cannot copy the installed '" + shown + "'")};
-    std::vector<char> buf(256 * 1024);
-    for (;;) {
-        ssize_t n = ::read(in.get(), buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure{FC_ERR_WRITE, WithErrno("cannot read the installed '" + shown + "'")};
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.get(), buf.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) throw Failure{FC_ERR_WRITE, WithErrno("cannot copy the installed '" + shown + "'")};
-            done += w;
-        }
-    }
-    if (!out.Close()) throw Failure{FC_ERR_WRITE, WithErrno("cannot copy the installed '" + shown + "'")};
-}
-
-// Gives the new tree every entry of the old one: folders made anew, everything
-// else hard-linked (a link is linked as itself, never followed).
-void LinkTree(int from, int to, const std::string& rel) {
-    for (const auto& name : ListDir(from, rel.empty() ? "." : rel)) {
-        const std::string shown = Join(rel, name);
-        struct stat st;
-        if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            throw Failure{FC_ERR_WRITE, WithErrno("cannot read the installed '" + shown + "'")};
-        if (S_ISDIR(st.st_mode)) {
-            if (::mkdirat(to, name.c_str(), 0755) != 0)
-                throw Failure{FC_ERR_WRITE, WithErrno("cannot make '" + shown + "'")};
-            Fd a = OpenDir(from, name), b = OpenDir(to, name);
-            if (!a || !b) throw Failure{FC_ERR_WRITE, WithErrno("cannot open the installed '" + shown + "'")};
-            LinkTree(a.get(), b.get(), shown);
-            continue;
-        }
-        if (::linkat(from, name.c_str(), to, name.c_str(), 0) == 0) continue;
-        // Where the file system refuses a second link (an immutable file, a
-        // protected link), a copy serves as well.
-        if (S_ISREG(st.st_mode)) {
-            CopyFileAt(from, to, name, st.st_mode, shown);
-        } else if (S_ISLNK(st.st_mode)) {
-            std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-            ssize_t n = ::readlinkat(from, name.c_str(), target.data(), target.size());
-            if (n < 0 || static_cast<std::size_t>(n) >= target.size() ||
-                ::symlinkat(target.substr(0, static_cast<std::size_t>(n)).c_str(), to, name.c_str()) != 0)
-                throw Failure{FC_ERR_WRITE, WithErrno("cannot link the installed '" + shown + "'")};
-        } else {
-            throw Failure{FC_ERR_WRITE, WithErrno("cannot link the installed '" + shown + "'")};
-        }
-    }
 }
 
 // The entry's name split into its parts, or nullopt when it is unsafe. No
@@ -242,15 +189,142 @@ std::optional<std::vector<std::string>> SafeParts(const char* name) {
     return out;
 }
 
-// Writes the package's entries into the new tree. Whatever stands in the way
-// (an old file, a link, a folder where a file goes) is removed first, so
-// nothing is ever written through a name the old tree shares.
+std::string ArchiveMessage(archive* a, const char* fallback) {
+    const char* s = archive_error_string(a);
+    return s ? s : fallback;
+}
+
+// The destination folder as given, without a trailing separator.
+fs::path DestinationPath(const char* dest_folder) {
+    fs::path d = fs::path(dest_folder).lexically_normal();
+    if (d.has_filename() == false && d.has_parent_path()) d = d.parent_path();
+    return d;
+}
+
+void Warn(const std::string& message) {
+    std::fprintf(stderr, "fc: warning: %s\n", message.c_str());
+}
+
+// The install's own folder inside the destination, so every rename stays on
+// its file system (a link's target included): the package's tree as it will
+// be installed under "tree", and once that is on disk the commit record.
+constexpr char kStaging[] = ".fc-staging";
+constexpr char kTree[] = "tree";
+constexpr char kRecord[] = "commit";
+constexpr char kRecordPart[] = "commit.part";
+constexpr char kRecordText[] = "fc-commit 1\nend\n";
+constexpr char kVersionFile[] = "Update.ver";
+// Write-out of a large file starts every so many bytes, not only at its end.
+constexpr off_t kWriteOutStep = 8 << 20;
+
+// Case-insensitive file systems (vfat, exfat, the shared storage of phones)
+// give one file to names that differ in case only.
+bool IsStagingName(const std::string& part) {
+    std::string_view s(kStaging);
+    return part.size() == s.size() && std::equal(part.begin(), part.end(), s.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+           });
+}
+
+std::string Join(const std::string& rel, const std::string& name) {
+    return rel.empty() ? name : rel + "/" + name;
+}
+
+// A folder's fsync that the file system refuses (EINVAL: FUSE, some network
+// file systems) is not a failure: there is nothing more to ask of it.
+bool SyncDir(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+void WriteAll(int fd, const char* p, std::size_t size, off_t offset, const std::string& shown) {
+    for (std::size_t done = 0; done < size;) {
+        ssize_t w = ::pwrite(fd, p + done, size - done, offset + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw Failure{FC_ERR_WRITE, WithErrno("cannot write '" + shown + "'")};
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+// Starts the write-out of each written file and closes it, on a thread of its
+// own: starting it costs about as much as writing a small file, and the
+// extraction goes on meanwhile. A close that fails (write-back errors some
+// file systems report there) fails the install.
+class WriteOut {
+  public:
+    WriteOut() : worker_([this] { Work(); }) {}
+    ~WriteOut() { Stop(); }
+    WriteOut(const WriteOut&) = delete;
+    WriteOut& operator=(const WriteOut&) = delete;
+
+    // The write-out of f from `from` on (`length` bytes, 0 to its end); f is closed then.
+    void Add(Fd f, off_t from, const std::string& shown, off_t length = 0) {
+        if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot write '" + shown + "'")};
+        std::unique_lock lock(mutex_);
+        // Bounded, so the open files stay far below the process's limit.
+        room_.wait(lock, [this] { return queue_.size() < kQueued; });
+        if (error_) throw Failure{FC_ERR_WRITE, *error_};
+        queue_.push_back({std::move(f), from, length, shown});
+        work_.notify_one();
+    }
+
+    void Finish() {
+        Stop();
+        if (error_) throw Failure{FC_ERR_WRITE, *error_};
+    }
+
+  private:
+    static constexpr std::size_t kQueued = 256;
+    struct Item {
+        Fd f;
+        off_t from, length;
+        std::string shown;
+    };
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Item item = std::move(queue_.front());
+            queue_.pop_front();
+            room_.notify_one();
+            lock.unlock();
+            // A hint only: where it is refused, the flush before the commit does it all.
+            ::sync_file_range(item.f.get(), item.from, item.length, SYNC_FILE_RANGE_WRITE);
+            const bool closed = item.f.Close();
+            const int err = errno;
+            lock.lock();
+            if (!closed && !error_) error_ = "cannot write '" + item.shown + "': " + std::strerror(err);
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_one();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<Item> queue_;
+    std::optional<std::string> error_;
+    bool stop_ = false;
+    std::thread worker_;  // last: starts once the rest is ready
+};
+
+// Writes the package's entries into the staged tree, a later entry winning
+// over an earlier one of the same name: whatever stands in the way there (an
+// earlier file where a folder goes, or the reverse) is removed first.
 class TreeWriter {
   public:
     explicit TreeWriter(int root) : root_(root) {}
 
     void MakeDir(const std::vector<std::string>& parts, const std::string& shown) {
         EnterDir(Parent(parts, shown), parts.back(), shown);
+        dirs_.push_back(Key(parts, parts.size()));
     }
 
     Fd CreateFile(const std::vector<std::string>& parts, const std::string& shown) {
@@ -260,7 +334,7 @@ class TreeWriter {
         if (::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(st.st_mode)) {
                 // A cached folder below the one removed goes with it.
-                if (cached_ && cached_->first.rfind(Key(parts, parts.size()), 0) == 0) cached_.reset();
+                if (cached_ && cached_->first.rfind(Key(parts, parts.size()) + "/", 0) == 0) cached_.reset();
                 RemoveAt(at, leaf, shown);
             } else if (::unlinkat(at, leaf.c_str(), 0) != 0) {
                 throw Failure{FC_ERR_WRITE, WithErrno("cannot replace '" + shown + "'")};
@@ -268,12 +342,17 @@ class TreeWriter {
         }
         Fd f(::openat(at, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot create '" + shown + "'")};
+        files_.push_back(Key(parts, parts.size()));
         return f;
     }
 
+    // What was written, by path below the root; some may have been replaced since.
+    const std::vector<std::string>& Files() const { return files_; }
+    const std::vector<std::string>& Dirs() const { return dirs_; }
+
   private:
-    // A file or a link standing where a folder goes is replaced by a folder.
-    static Fd EnterDir(int at, const std::string& name, const std::string& shown) {
+    // A file standing where a folder goes is replaced by a folder.
+    Fd EnterDir(int at, const std::string& name, const std::string& shown) {
         struct stat st;
         bool is_dir = false;
         if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -290,7 +369,7 @@ class TreeWriter {
 
     static std::string Key(const std::vector<std::string>& parts, std::size_t count) {
         std::string key;
-        for (std::size_t i = 0; i < count; ++i) key += parts[i] + "/";
+        for (std::size_t i = 0; i < count; ++i) key += (i ? "/" : "") + parts[i];
         return key;
     }
 
@@ -302,23 +381,21 @@ class TreeWriter {
         if (cached_ && cached_->first == key) return cached_->second.get();
         cached_.reset();
         Fd cur;
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             cur = EnterDir(cur ? cur.get() : root_, parts[i], shown);
+            if (i + 2 == parts.size()) dirs_.push_back(Key(parts, i + 1));
+        }
         cached_.emplace(std::move(key), std::move(cur));
         return cached_->second.get();
     }
 
     int root_;
     std::optional<std::pair<std::string, Fd>> cached_;
+    std::vector<std::string> files_, dirs_;
 };
 
-std::string ArchiveMessage(archive* a, const char* fallback) {
-    const char* s = archive_error_string(a);
-    return s ? s : fallback;
-}
-
-// Reads every entry of the package into the new tree (root).
-void Extract(const char* package, int root, const Faults& faults) {
+// Reads every entry of the package into the staged tree.
+void Extract(const char* package, TreeWriter& writer, const Faults& faults) {
     Utf8Locale utf8;
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     if (!in) throw Failure{FC_ERR_INTERNAL, "out of memory"};
@@ -333,7 +410,7 @@ void Extract(const char* package, int root, const Faults& faults) {
     if (archive_read_open_filename(in.get(), package, kReadBlock) != ARCHIVE_OK)
         throw Failure{FC_ERR_READ, "damaged package " + std::string(package) + ": " +
                                        ArchiveMessage(in.get(), "open failed")};
-    TreeWriter writer(root);
+    WriteOut writeout;
     long written = 0;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -355,11 +432,14 @@ void Extract(const char* package, int root, const Faults& faults) {
             if (type == AE_IFDIR) continue;  // "./": the destination itself
             throw Failure{FC_ERR_UNSAFE, "refused entry name '" + shown + "'"};
         }
+        if (IsStagingName(parts->front()))
+            throw Failure{FC_ERR_UNSAFE, "refused entry '" + shown + "': the unpacker's own name"};
 
         if (type == AE_IFDIR) {
             writer.MakeDir(*parts, shown);
         } else {
             Fd f = writer.CreateFile(*parts, shown);
+            off_t started = 0, end = 0;
             for (;;) {
                 const void* buf = nullptr;
                 size_t size = 0;
@@ -369,48 +449,225 @@ void Extract(const char* package, int root, const Faults& faults) {
                 if (r != ARCHIVE_OK)
                     throw Failure{FC_ERR_READ,
                                   "damaged entry '" + shown + "': " + ArchiveMessage(in.get(), "bad data")};
-                const char* p = static_cast<const char*>(buf);
-                for (size_t done = 0; done < size;) {
-                    ssize_t w = ::pwrite(f.get(), p + done, size - done, offset + static_cast<off_t>(done));
-                    if (w < 0 && errno == EINTR) continue;
-                    if (w <= 0) throw Failure{FC_ERR_WRITE, WithErrno("cannot write '" + shown + "'")};
-                    done += static_cast<size_t>(w);
+                WriteAll(f.get(), static_cast<const char*>(buf), size, offset, shown);
+                end = std::max(end, static_cast<off_t>(offset + static_cast<off_t>(size)));
+                if (end - started >= kWriteOutStep) {
+                    writeout.Add(Fd(::fcntl(f.get(), F_DUPFD_CLOEXEC, 0)), started, shown, end - started);
+                    started = end;
                 }
             }
-            if (!f.Close()) throw Failure{FC_ERR_WRITE, WithErrno("cannot write '" + shown + "'")};
+            writeout.Add(std::move(f), started, shown);
         }
         faults.At("entry", FC_ERR_WRITE, ++written);
     }
+    writeout.Finish();
 }
 
-// The destination folder as given, without a trailing separator.
-fs::path DestinationPath(const char* dest_folder) {
-    fs::path d = fs::path(dest_folder).lexically_normal();
-    if (d.has_filename() == false && d.has_parent_path()) d = d.parent_path();
-    return d;
-}
-
-// Every tree a run builds beside the destination starts with this name.
-std::string WorkPrefix(const fs::path& dest) {
-    return "." + dest.filename().string() + ".unpacking";
-}
-
-// Removes what earlier runs left beside the destination (their names start
-// with prefix). What cannot be removed stays; the new tree then takes a free name.
-std::string ClearLeftovers(int parent, const std::string& prefix) {
-    for (const auto& name : ListDir(parent, "."))
-        if (name == prefix || name.rfind(prefix + "-", 0) == 0) {
-            try {
-                RemoveAt(parent, name, name);
-            } catch (const Failure& f) {
-                Report(f);
-            }
+// Makes the staged tree durable before the record can commit it: each file's
+// data waited for (its write-out began as it was written), then each folder's
+// fsync, which on a journaling file system commits the files' metadata with
+// it. Where folders refuse fsync, each file's own fsync does instead.
+void FlushStaged(int staging, int tree, const TreeWriter& writer) {
+    auto flush_files = [&](bool full) {
+        for (const auto& path : writer.Files()) {
+            Fd f(::openat(tree, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!f && (errno == ENOENT || errno == ENOTDIR)) continue;  // replaced by a later entry
+            struct stat st;
+            if (!f || ::fstat(f.get(), &st) != 0)
+                throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + path + "'")};
+            if (!S_ISREG(st.st_mode)) continue;  // a folder by a later entry
+            const bool ok = full ? ::fsync(f.get()) == 0
+                                 : ::sync_file_range(f.get(), 0, 0,
+                                                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                         SYNC_FILE_RANGE_WAIT_AFTER) == 0 ||
+                                       ::fsync(f.get()) == 0;
+            if (!ok) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + path + "'")};
         }
-    for (int i = 0;; ++i) {
-        std::string name = i == 0 ? prefix : prefix + "-" + std::to_string(i);
-        struct stat st;
-        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
-        if (i > 1000) throw Failure{FC_ERR_WRITE, "no free name for the new tree beside the destination"};
+    };
+    flush_files(false);
+    bool refused = false;
+    auto flush_dir = [&](int fd, const std::string& shown) {
+        if (::fsync(fd) == 0) return;
+        if (errno != EINVAL) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + shown + "'")};
+        refused = true;
+    };
+    std::set<std::string> dirs(writer.Dirs().begin(), writer.Dirs().end());
+    for (const auto& path : dirs) {
+        Fd d(::openat(tree, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!d && (errno == ENOENT || errno == ENOTDIR)) continue;  // replaced by a later entry
+        if (!d) throw Failure{FC_ERR_WRITE, WithErrno("cannot flush '" + path + "'")};
+        flush_dir(d.get(), path);
+    }
+    flush_dir(tree, kTree);
+    flush_dir(staging, kStaging);
+    if (refused) flush_files(true);
+}
+
+// The point of no return: the record is written aside, flushed, and renamed to
+// its name; from then on a start finishes the install instead of undoing it.
+void WriteRecord(int staging, const Faults& faults) {
+    {
+        Fd f(::openat(staging, kRecordPart, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!f) throw Failure{FC_ERR_WRITE, WithErrno("cannot write the commit record")};
+        WriteAll(f.get(), kRecordText, sizeof kRecordText - 1, 0, "the commit record");
+        if (::fsync(f.get()) != 0 || !f.Close())
+            throw Failure{FC_ERR_WRITE, WithErrno("cannot write the commit record")};
+    }
+    faults.At("recorded", FC_ERR_WRITE);
+    if (::renameat(staging, kRecordPart, staging, kRecord) != 0)
+        throw Failure{FC_ERR_WRITE, WithErrno("cannot write the commit record")};
+}
+
+// Whether the staging folder holds a commit record this code wrote whole.
+bool Committed(int staging) {
+    Fd f(::openat(staging, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!f) {
+        if (errno == ENOENT) return false;
+        throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the commit record")};
+    }
+    char buf[sizeof kRecordText];
+    ssize_t n = ::read(f.get(), buf, sizeof buf);
+    if (n < 0) throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the commit record")};
+    if (std::string_view(buf, static_cast<std::size_t>(n)) == std::string_view(kRecordText)) return true;
+    Warn("a damaged commit record: the staged install is dropped");
+    return false;
+}
+
+// Moves the staged tree into the destination: a name the destination lacks
+// takes the staged file or folder whole, a staged folder over a folder is
+// merged into it, and whatever else stands there is replaced. "Update.ver"
+// moves last. Each step may run again after a kill: what was moved is gone
+// from the staged tree, so the next run moves only what is left.
+class Installer {
+  public:
+    Installer(int dest, int tree, const Faults& faults) : dest_(dest), tree_(tree), faults_(faults) {}
+
+    void Run() { Merge(tree_, dest_, ""); }
+
+    // The folders that gained names, flushed; a failure is only told.
+    void Flush() {
+        for (const auto& rel : touched_) {
+            Fd d = rel.empty() ? Fd(::dup(dest_))
+                               : Fd(::openat(dest_, rel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!d || !SyncDir(d.get())) Warn(WithErrno("cannot flush the folder '" + rel + "'"));
+        }
+    }
+
+  private:
+    void Merge(int from, int to, const std::string& rel) {
+        auto names = ListDir(from, rel.empty() ? kTree : rel);
+        if (rel.empty()) {
+            auto v = std::find(names.begin(), names.end(), kVersionFile);
+            if (v != names.end()) std::rotate(v, v + 1, names.end());
+        }
+        for (const auto& name : names) Move(from, to, name, Join(rel, name), rel);
+    }
+
+    void Move(int from, int to, const std::string& name, const std::string& shown, const std::string& rel) {
+        if (::renameat(from, name.c_str(), to, name.c_str()) == 0) return Moved(rel);
+        const int err = errno;
+        struct stat staged, there;
+        if (::fstatat(from, name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return;
+            throw Failure{FC_ERR_COMMIT, WithErrno("cannot read the staged '" + shown + "'")};
+        }
+        if (::fstatat(to, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            errno = err;
+            throw Failure{FC_ERR_COMMIT, WithErrno("cannot move '" + shown + "' into place")};
+        }
+        if (S_ISDIR(staged.st_mode) && S_ISDIR(there.st_mode)) {
+            Fd a = OpenDir(from, name), b = OpenDir(to, name);
+            if (!a || !b) throw Failure{FC_ERR_COMMIT, WithErrno("cannot open '" + shown + "'")};
+            Merge(a.get(), b.get(), shown);
+            if (::unlinkat(from, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                throw Failure{FC_ERR_COMMIT, WithErrno("cannot remove the staged '" + shown + "'")};
+            return;
+        }
+        // A file where a folder goes or the reverse: the package's wins.
+        try {
+            RemoveAt(to, name, shown);
+        } catch (const Failure& f) {
+            throw Failure{FC_ERR_COMMIT, f.message};
+        }
+        if (::renameat(from, name.c_str(), to, name.c_str()) != 0)
+            throw Failure{FC_ERR_COMMIT, WithErrno("cannot move '" + shown + "' into place")};
+        Moved(rel);
+    }
+
+    void Moved(const std::string& rel) {
+        touched_.insert(rel);
+        faults_.At("placed", FC_ERR_COMMIT, ++placed_);
+    }
+
+    int dest_, tree_;
+    const Faults& faults_;
+    long placed_ = 0;
+    std::set<std::string> touched_;
+};
+
+// After the last move: the folders flushed, the record and the staging folder
+// removed. Nothing here undoes the install, so failures are only told.
+void Finish(int dest, int staging, Installer& installer, const Faults& faults) {
+    try {
+        faults.At("installed", FC_ERR_WRITE);
+        installer.Flush();
+        faults.At("flushed", FC_ERR_WRITE);
+        if (::unlinkat(staging, kRecord, 0) != 0 && errno != ENOENT)
+            throw Failure{FC_ERR_WRITE, WithErrno("cannot remove the commit record")};
+        RemoveAt(dest, kStaging, kStaging);
+        if (!SyncDir(dest)) Warn(WithErrno("cannot flush the destination"));
+    } catch (const Failure& f) {
+        Warn(f.message + "; the next start clears it");
+    }
+}
+
+// Finishes a committed install with its staged tree.
+void Install(int dest, int staging, const Faults& faults) {
+    Fd tree = OpenDir(staging, kTree);
+    if (!tree && errno != ENOENT) throw Failure{FC_ERR_COMMIT, WithErrno("cannot open the staged tree")};
+    Installer installer(dest, tree.get(), faults);
+    if (tree) installer.Run();
+    Finish(dest, staging, installer, faults);
+}
+
+// What an earlier run left in the destination: with a commit record its
+// install is finished, without one the staging folder is removed. The test
+// hook reaches the moves of the start's clean-up, not an unpack's own.
+void Recover(int dest, const Faults& faults = Faults(false)) {
+    struct stat st;
+    if (::fstatat(dest, kStaging, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;
+        throw Failure{FC_ERR_WRITE, WithErrno(std::string("cannot read ") + kStaging)};
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Fd staging = OpenDir(dest, kStaging);
+        if (!staging) throw Failure{FC_ERR_WRITE, WithErrno(std::string("cannot open ") + kStaging)};
+        if (Committed(staging.get())) return Install(dest, staging.get(), faults);
+    }
+    RemoveAt(dest, kStaging, kStaging);
+}
+
+// The trees that installs of earlier releases built beside the destination:
+// ".Version.unpacking" and ".Version.unpacking-N", exactly these names, and
+// only beside the name the caller gave (in the data folder, not beside what a
+// link points to).
+void ClearOldTrees(const fs::path& dest) {
+    const fs::path given = fs::absolute(dest);
+    const std::string prefix = "." + given.filename().string() + ".unpacking";
+    Fd parent(::open(given.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return;
+    for (const auto& name : ListDir(parent.get(), given.parent_path().string())) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::string_view rest = std::string_view(name).substr(prefix.size());
+        bool ours =
+            rest.empty() || (rest.size() >= 2 && rest.size() <= 5 && rest[0] == '-' && rest[1] != '0' &&
+                             rest.substr(1).find_first_not_of("0123456789") == std::string_view::npos);
+        if (!ours) continue;
+        try {
+            RemoveAt(parent.get(), name, name);
+        } catch (const Failure& f) {
+            Report(f);
+        }
     }
 }
 
@@ -420,22 +677,20 @@ int Run(const char* package, const char* dest_folder) {
         return FC_ERR_ARGUMENT;
     }
     const Faults faults;
-    fs::path dest;
-    std::string base, work;
-    Fd parent;
+    Fd dest, staging, tree;
     try {
         const fs::path d = DestinationPath(dest_folder);
         fs::create_directories(d);
-        dest = fs::canonical(d);
-        if (dest == dest.root_path()) throw Failure{FC_ERR_ARGUMENT, "destination is the root folder"};
-        base = dest.filename().string();
-        parent = Fd(::open(dest.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!parent) throw Failure{FC_ERR_WRITE, WithErrno("cannot open " + dest.parent_path().string())};
-        // Beside the destination, so the swap stays on one file system; the fixed
-        // name lets the next run clear what a killed one left behind.
-        work = ClearLeftovers(parent.get(), WorkPrefix(dest));
-        if (::mkdirat(parent.get(), work.c_str(), 0755) != 0)
-            throw Failure{FC_ERR_WRITE, WithErrno("cannot make " + work)};
+        if (fs::canonical(d) == fs::path("/"))
+            throw Failure{FC_ERR_ARGUMENT, "destination is the root folder"};
+        // Through a link to its target: everything below happens inside it.
+        dest = Fd(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dest) throw Failure{FC_ERR_WRITE, WithErrno("cannot open " + d.string())};
+        ClearOldTrees(d);
+        Recover(dest.get());
+        if (::mkdirat(dest.get(), kStaging, 0755) != 0 || !(staging = OpenDir(dest.get(), kStaging)) ||
+            ::mkdirat(staging.get(), kTree, 0755) != 0 || !(tree = OpenDir(staging.get(), kTree)))
+            throw Failure{FC_ERR_WRITE, WithErrno("cannot make " + d.string() + "/" + kStaging)};
     } catch (const Failure& f) {
         Report(f);
         return f.code;
@@ -444,56 +699,54 @@ int Run(const char* package, const char* dest_folder) {
         return FC_ERR_WRITE;
     }
 
-    int code = FC_OK;
-    bool swapped = false;
+    std::optional<Failure> failed;
     try {
-        {
-            Fd old_tree = OpenDir(parent.get(), base);
-            Fd new_tree = OpenDir(parent.get(), work);
-            if (!old_tree || !new_tree)
-                throw Failure{FC_ERR_WRITE, WithErrno("cannot open " + dest.string())};
-            LinkTree(old_tree.get(), new_tree.get(), "");
-            faults.At("linked", FC_ERR_WRITE);
-            Extract(fs::absolute(package).c_str(), new_tree.get(), faults);
-            if (::syncfs(new_tree.get()) != 0)
-                throw Failure{FC_ERR_WRITE, WithErrno("cannot flush the new tree")};
-            faults.At("synced", FC_ERR_WRITE);
-        }
-        faults.At("exchange", FC_ERR_COMMIT);
-        if (::renameat2(parent.get(), work.c_str(), parent.get(), base.c_str(), RENAME_EXCHANGE) != 0)
-            throw Failure{FC_ERR_COMMIT, WithErrno("cannot swap the new tree into " + dest.string())};
-        swapped = true;
-        faults.At("exchanged", FC_ERR_COMMIT);
-        if (::fsync(parent.get()) != 0) throw Failure{FC_ERR_COMMIT, WithErrno("cannot flush the swap")};
-        faults.At("committed", FC_ERR_COMMIT);
+        TreeWriter writer(tree.get());
+        Extract(package, writer, faults);
+        FlushStaged(staging.get(), tree.get(), writer);
+        faults.At("staged", FC_ERR_WRITE);
+        WriteRecord(staging.get(), faults);
     } catch (const Failure& f) {
-        Report(f);
-        code = f.code;
+        failed = f;
     } catch (const std::exception& e) {
-        Report({FC_ERR_INTERNAL, e.what()});
-        code = FC_ERR_INTERNAL;
+        failed = Failure{FC_ERR_INTERNAL, e.what()};
     }
-    // The half-built new tree, or after the swap the old one: gone either way,
-    // or at the next run when this fails.
+    if (failed) {
+        Report(*failed);
+        try {
+            RemoveAt(dest.get(), kStaging, kStaging);
+        } catch (const Failure& g) {
+            Report(g);  // the next call clears it
+        }
+        return failed->code;
+    }
+
     try {
-        long removed = 0;
-        RemoveAt(parent.get(), work, work, swapped ? &faults : nullptr, &removed);
+        if (!SyncDir(staging.get())) Warn(WithErrno("cannot flush the commit record"));
+        faults.At("committed", FC_ERR_COMMIT);
+        Install(dest.get(), staging.get(), faults);
     } catch (const Failure& f) {
+        // Committed: the next start (or the next call) finishes the moves.
         Report(f);
+        return FC_ERR_COMMIT;
+    } catch (const std::exception& e) {
+        Report({FC_ERR_COMMIT, e.what()});
+        return FC_ERR_COMMIT;
     }
-    return code;
+    return FC_OK;
 }
 
-// Only the leftovers of earlier runs beside the destination; the destination
-// itself is not touched and need not exist.
+// Finishes or removes what a killed run left in the destination, and removes
+// the trees of earlier releases beside it. The destination need not exist.
 int Clear(const char* dest_folder) {
     if (!dest_folder || !*dest_folder) return FC_ERR_ARGUMENT;
     try {
-        const fs::path d = fs::weakly_canonical(DestinationPath(dest_folder));
-        if (d == d.root_path()) return FC_ERR_ARGUMENT;
-        Fd parent(::open(d.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!parent) return FC_OK;  // no folder, no leftovers
-        ClearLeftovers(parent.get(), WorkPrefix(d));
+        const fs::path d = DestinationPath(dest_folder);
+        if (fs::absolute(d) == fs::absolute(d).root_path()) return FC_ERR_ARGUMENT;
+        ClearOldTrees(d);
+        Fd dest(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dest) return FC_OK;  // no folder, nothing to finish
+        Recover(dest.get(), Faults());
         return FC_OK;
     } catch (const Failure& f) {
         Report(f);

@@ -202,6 +202,7 @@ TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
         std::function<void(LauncherDownload&)> arrange;
         bool update;         // a package is there to take
         const char* logged;  // "" for no line
+        int version = 0;     // the version reached, when not the one the update gives or keeps
     };
     const Case cases[] = {
         {"a package left in /Update, nothing to update",
@@ -232,6 +233,22 @@ TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
              t.WriteContent(t.ResPath() + "/MaxResVersion.txt", "1.4.2,1010");
          },
          false, ""},
+        {"an install that a killed run committed: finished at start, before the version is read",
+         [](LauncherDownload& t) {
+             files::CreateDirectory(t.PersistentPath("Version/.fc-staging/tree/res"));
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/tree/Update.ver"), "1.4.2,1020");
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/tree/res/a.txt"), "new resource");
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/commit"), "fc-commit 1\nend\n");
+             t.WriteContent(t.ResPath() + "/MaxResVersion.txt", "1.4.2,1020");
+         },
+         false, "", 1020},
+        {"an install that a killed run had not committed: dropped, the update follows",
+         [](LauncherDownload& t) {
+             files::CreateDirectory(t.PersistentPath("Version/.fc-staging/tree"));
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/tree/Update.ver"), "1.4.2,1020");
+             files::WriteAllText(t.PersistentPath("Version/.fc-staging/commit.part"), "fc-commit 1\nen");
+         },
+         true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,13 +259,17 @@ TEST_F(LauncherDownload, LeftoversOfAnEarlierRunAreClearedAtStart) {
         c.arrange(*this);
         ready& r = StartLauncher();
         ASSERT_TRUE(RunUntil([&] { return HandOffReached(); }));
-        EXPECT_EQ(r.GetResVersion(), c.update ? 1020 : 1010);
+        EXPECT_EQ(r.GetResVersion(), c.version ? c.version : c.update ? 1020 : 1010);
         EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+        EXPECT_FALSE(files::Exists(PersistentPath("Version/.fc-staging")));
         EXPECT_FALSE(files::Exists(PersistentPath(".Version.unpacking")));
         EXPECT_FALSE(files::Exists(PersistentPath(".Version.unpacking-1")));
         EXPECT_FALSE(Tip().shown);
         if (*c.logged) {
             EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.logged));
+        }
+        if (c.version) {
+            EXPECT_EQ(files::ReadAllText(PersistentPath("Version/res/a.txt")), "new resource");
         }
     }
 }

@@ -173,8 +173,8 @@ TEST_F(LauncherEndToEnd, AStartKilledDuringItsUpdateIsUpdatedOnTheNextStart) {
     // and "Update.ver" not yet advanced.
     files::CreateDirectory(PersistentPath("Update"));
     files::WriteAllText(PersistentPath("Update/" + built_.packages.back().name), "half a package");
-    files::CreateDirectory(PersistentPath(".Version.unpacking/android"));
-    files::WriteAllText(PersistentPath(".Version.unpacking/android/half.txt"), "x");
+    files::CreateDirectory(PersistentPath("Version/.fc-staging/tree/android"));
+    files::WriteAllText(PersistentPath("Version/.fc-staging/tree/android/half.txt"), "x");
     files::CreateDirectory(PersistentPath("Version/android"));
     files::WriteAllText(PersistentPath("Version/android/moved.txt"), "x");
     engine::LogCapture log;
@@ -183,6 +183,7 @@ TEST_F(LauncherEndToEnd, AStartKilledDuringItsUpdateIsUpdatedOnTheNextStart) {
     EXPECT_EQ(Version(), AppVersion() + "," + std::to_string(built_.max_res_version));
     EXPECT_TRUE(log.Contains("GameManager.CreateNew(" + std::to_string(built_.max_res_version) + ", "));
     EXPECT_FALSE(files::Exists(PersistentPath("Update")));
+    EXPECT_FALSE(files::Exists(PersistentPath("Version/.fc-staging")));
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ fresh_keeps_user_files)
   done
   [ "$(cat "$data/mine/notes.txt")" = keep ] && [ "$(cat "$data/file")" = keep ] || fail "a user's file changed"
   # A user's file inside folders named as the player's, in a folder without the marker.
-  for inner in Version/notes.txt Update/sub/notes.txt EngineGame/notes.txt; do
+  for inner in Version/notes.txt Version/android/notes.txt Version/android/ui/notes.txt Update/sub/notes.txt \
+    EngineGame/notes.txt EngineGame/CreateNew.jsonl/notes.txt Version/.fc-staging/notes.txt Version/.fc-staging/tree/notes.txt \
+    .Version.unpacking-mine/Update.ver .Version.unpacking-1/android/notes.txt; do
     rm -rf "$data/look"
     mkdir -p "$data/look/$(dirname "$inner")"
     echo keep >"$data/look/$inner"
@@ -115,12 +117,29 @@ fresh_keeps_user_files)
   made=$data/made
   timeout 120 "$player" --data "$made" --no-view --check >/dev/null 2>&1 || fail "first run failed"
   [ -f "$made/.dunmoss_player_data" ] || fail "no marker in the folder the player made"
+  # The write check at start uses a name of its own, never a user's file.
+  echo keep >"$made/.dunmoss_player_write_test"
+  timeout 120 "$player" --data "$made" --no-view --check >/dev/null 2>&1 || fail "second run failed"
+  [ "$(cat "$made/.dunmoss_player_write_test")" = keep ] || fail "the write check changed a user's file"
+  [ "$(ls -A "$made" | grep -c write_check)" -eq 0 ] || fail "the write check left its file"
   if timeout 60 "$player" --data "$made" --fresh --input "x:esc" >/dev/null 2>&1; then fail "bad --input accepted"; fi
   [ -f "$made/Version/Update.ver" ] || fail "a bad option emptied the folder"
   out=$(timeout 120 "$player" --data "$made" --no-view --fresh --check 2>&1)
   has "$out" "$download_started"
-  # A folder of the player's own files without a marker (made by hand) may be emptied too.
+  # Without the marker, downloaded resources cannot be told from a user's files: refused.
   rm "$made/.dunmoss_player_data"
+  status=0
+  out=$(timeout 60 "$player" --data "$made" --fresh --no-view 2>&1) || status=$?
+  [ "$status" -eq 2 ] || fail "--fresh on resources without the marker: exit $status"
+  has "$out" "Version/android/"
+  [ -f "$made/Version/Update.ver" ] || fail "--fresh removed resources without the marker"
+  # A folder of the player's own files only, made by hand, may be emptied.
+  rm -rf "$made"
+  mkdir -p "$made/Version/android/ui" "$made/Update" "$made/EngineGame"
+  echo "1.0.0,1010" >"$made/Version/Update.ver"
+  echo part >"$made/Update/res_1000_1030.zip"
+  echo '{}' >"$made/playerprefs.json"
+  echo '{}' >"$made/EngineGame/CreateNew.jsonl"
   out=$(timeout 120 "$player" --data "$made" --no-view --fresh --check 2>&1)
   has "$out" "$download_started"
   ;;

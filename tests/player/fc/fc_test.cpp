@@ -1,8 +1,10 @@
 #include "fc.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,7 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "zip_builder.h"
@@ -91,18 +95,24 @@ class UnpackTest : public ::testing::Test {
     }
     // Runs the unpack in a child with a fault of the stand-in's test hook; its wait status.
     int UnpackWithFault(const fs::path& pkg, const std::string& fault) {
+        return WithFault(fault, [&] { return Unpack(pkg); });
+    }
+    int WithFault(const std::string& fault, const std::function<int()>& call) {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("DUNMOSS_FC_FAULT", fault.c_str(), 1);
-            _exit(-Unpack(pkg));
+            _exit(-call());
         }
         int status = 0;
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
         return status;
     }
+    // The launcher's clean-up at start.
+    int Start() { return TOOLClearLeftovers(dest_.c_str()); }
     void ExpectNoStaging() {
         for (const auto& e : fs::directory_iterator(data_))
             EXPECT_EQ(e.path().filename(), "Version") << "left behind: " << e.path();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dest_ / ".fc-staging")));
     }
 
     fs::path root_, data_, dest_;
@@ -161,13 +171,28 @@ TEST_F(UnpackTest, NamesKeepTheirUtf8BytesWhateverTheLocale) {
 }
 
 TEST_F(UnpackTest, FilesAndFoldersReplaceEachOther) {
-    Write(dest_ / "x" / "inner.txt", "x was a folder");
+    // In the installed tree and the package alike, the later one wins.
+    Write(dest_ / "x" / "deep" / "inner.txt", "x was a folder");
     Write(dest_ / "y", "y was a file");
-    auto pkg = Package({File("x", "x is a file"), File("y/z.txt", "y is a folder")});
+    Write(dest_ / "w" / "kept.txt", "w stays a folder");
+    auto pkg =
+        Package({File("x", "x is a file"), File("y/z.txt", "y is a folder"), File("p", "p first a file"),
+                 File("p/q.txt", "then a folder"), File("r/s.txt", "r first a folder"),
+                 File("r", "then a file"), Dir("t/"), File("t", "t a file after its folder"), Dir("w/")});
     ASSERT_EQ(Unpack(pkg), FC_OK);
-    EXPECT_EQ(Read(dest_ / "x"), "x is a file");
-    EXPECT_EQ(Read(dest_ / "y" / "z.txt"), "y is a folder");
-    EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");  // no version file in the package: unchanged
+    EXPECT_EQ(Snapshot(dest_), (Tree{{"Update.ver", "1.0.0,1000"},  // no version file in the package
+                                     {"a.txt", "old a"},
+                                     {"keep.txt", "kept"},
+                                     {"p", "<dir>"},
+                                     {"p/q.txt", "then a folder"},
+                                     {"r", "then a file"},
+                                     {"t", "t a file after its folder"},
+                                     {"w", "<dir>"},
+                                     {"w/kept.txt", "w stays a folder"},
+                                     {"x", "x is a file"},
+                                     {"y", "<dir>"},
+                                     {"y/z.txt", "y is a folder"}}));
+    ExpectNoStaging();
 }
 
 TEST_F(UnpackTest, ALinkInTheDestinationIsReplacedNotFollowed) {
@@ -285,10 +310,91 @@ TEST_F(UnpackTest, DestinationIsMadeAndMayBeGivenLoosely) {
     EXPECT_EQ(Read(data_ / "Relative" / "f.txt"), "f");
 }
 
-TEST_F(UnpackTest, WhatAKilledRunLeftIsClearedFirst) {
-    Write(data_ / ".Version.unpacking" / "half-written.bin", "junk");
-    ASSERT_EQ(Unpack(Package({File("f.txt", "f")})), FC_OK);
-    EXPECT_FALSE(fs::exists(dest_ / "half-written.bin"));
+TEST_F(UnpackTest, WhatAKilledRunLeftIsClearedFirstAndNothingElse) {
+    // The staging folder of a run killed before its commit record.
+    Write(dest_ / ".fc-staging" / "0", "junk");
+    Write(dest_ / ".fc-staging" / "commit.part", "fc-commit 1\nf 0 junk.bin\n");
+    // Trees that earlier releases built beside the destination, by their exact names.
+    for (const char* tree : {".Version.unpacking", ".Version.unpacking-1", ".Version.unpacking-12"})
+        Write(data_ / tree / "half-written.bin", "junk");
+    // A user's names that only look like them.
+    const std::vector<std::string> users = {
+        ".Version.unpacking-notes.txt", ".Version.unpacking-", ".Version.unpackingX",
+        ".Version.unpacking-01",        ".fc-staging",         "Version.unpacking-2"};
+    for (const auto& n : users) Write(data_ / n, "the user's");
+    Write(dest_ / "sub" / ".fc-staging" / "0", "the game's");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "at start" : "at the next unpack");
+        if (round == 0) {
+            EXPECT_EQ(Start(), FC_OK);
+        } else {
+            Write(dest_ / ".fc-staging" / "0", "junk");
+            ASSERT_EQ(Unpack(Package({File("f.txt", "f")})), FC_OK);
+            EXPECT_EQ(Read(dest_ / "f.txt"), "f");
+        }
+        EXPECT_FALSE(fs::exists(dest_ / ".fc-staging"));
+        EXPECT_FALSE(fs::exists(dest_ / "junk.bin"));
+        for (const char* tree : {".Version.unpacking", ".Version.unpacking-1", ".Version.unpacking-12"})
+            EXPECT_FALSE(fs::exists(data_ / tree)) << tree;
+        for (const auto& n : users) EXPECT_EQ(Read(data_ / n), "the user's") << n;
+        EXPECT_EQ(Read(dest_ / "sub" / ".fc-staging" / "0"), "the game's");
+    }
+    EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");
+    // No destination yet: nothing to clear, no folder made.
+    EXPECT_EQ(TOOLClearLeftovers((data_ / "Absent").c_str()), FC_OK);
+    EXPECT_FALSE(fs::exists(data_ / "Absent"));
+}
+
+TEST_F(UnpackTest, PackageEntriesUnderTheUnpackersOwnNameAreRefused) {
+    const Tree before = Snapshot(dest_);
+    for (const char* name : {".fc-staging/commit", ".fc-staging/0", ".fc-staging", "./.fc-staging/x",
+                             ".FC-Staging/commit", ".fc-staging/"}) {
+        SCOPED_TRACE(name);
+        const bool dir = std::string(name).back() == '/';
+        auto pkg = Package(
+            {File("a.txt", "new a"), dir ? Dir(name) : File(name, "x"), File("Update.ver", "1.0.0,1010")});
+        EXPECT_EQ(Unpack(pkg), FC_ERR_UNSAFE);
+        EXPECT_EQ(Snapshot(dest_), before);
+        ExpectNoStaging();
+    }
+    // Names that only look like it are the package's own.
+    for (const char* name : {".fc-staging2/x", ".fc-stagin", "sub/.fc-staging/commit", "fc-staging"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Unpack(Package({File(name, "ok")})), FC_OK);
+        EXPECT_EQ(Read(dest_ / name), "ok");
+        ExpectNoStaging();
+    }
+}
+
+TEST_F(UnpackTest, ADestinationReachedByALinkIsInstalledInsideItsTarget) {
+    // The data folder names the version folder by a link to another place.
+    auto elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::rename(dest_, elsewhere / "Target");
+    fs::create_directory_symlink(elsewhere / "Target", dest_);
+    // Names beside the target that are not the player's.
+    const std::vector<std::string> beside = {".Target.unpacking", ".Target.unpacking-1", ".Version.unpacking",
+                                             ".Version.unpacking-2", ".fc-staging"};
+    for (const auto& n : beside) Write(elsewhere / n, "not the player's");
+    Write(elsewhere / "Target" / ".fc-staging" / "0", "junk");
+
+    EXPECT_EQ(Start(), FC_OK);
+    auto pkg = Package({File("a.txt", "new a"), File("d/b.txt", "b"), File("Update.ver", "1.0.0,1010")});
+    ASSERT_EQ(Unpack(pkg), FC_OK);
+    EXPECT_EQ(Start(), FC_OK);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dest_)));
+    EXPECT_EQ(Snapshot(elsewhere / "Target"), (Tree{{"Update.ver", "1.0.0,1010"},
+                                                    {"a.txt", "new a"},
+                                                    {"d", "<dir>"},
+                                                    {"d/b.txt", "b"},
+                                                    {"keep.txt", "kept"}}));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(elsewhere)) names.insert(e.path().filename().string());
+    std::set<std::string> expected(beside.begin(), beside.end());
+    expected.insert("Target");
+    EXPECT_EQ(names, expected);
+    for (const auto& n : beside) EXPECT_EQ(Read(elsewhere / n), "not the player's") << n;
     ExpectNoStaging();
 }
 
@@ -320,9 +426,11 @@ TEST_F(UnpackTest, AFaultAtAnyStepLeavesTheWholeOldOrTheWholeNewVersion) {
     for (int i = 0; i < 20; ++i)
         Write(dest_ / "many" / ("f" + std::to_string(i)), "old " + std::to_string(i));
     // Another name of an old file: the install never writes through it.
-    fs::create_hard_link(dest_ / "a.txt", root_ / "a-elsewhere");
-    std::vector<Entry> entries = {File("a.txt", "new a"), File("x", "x is a file"),
-                                  File("y/z.txt", "y is a folder"), File("Update.ver", "1.0.0,1010")};
+    std::error_code no_links;
+    fs::create_hard_link(dest_ / "a.txt", root_ / "a-elsewhere", no_links);
+    std::vector<Entry> entries = {File("Update.ver", "1.0.0,1010"), File("a.txt", "new a"),
+                                  File("x", "x is a file"),         File("y/z.txt", "y is a folder"),
+                                  File("n/e/w/deep.txt", "new"),    File("资源/龙.txt", "龙")};
     for (int i = 0; i < 20; i += 2) entries.push_back(File("many/f" + std::to_string(i), "new"));
     auto pkg = Package(entries);
     const Tree old_version = Snapshot(dest_);
@@ -331,35 +439,59 @@ TEST_F(UnpackTest, AFaultAtAnyStepLeavesTheWholeOldOrTheWholeNewVersion) {
 
     struct Case {
         const char* fault;
-        bool new_version;
-        int code;  // exit code of a run that fails; 0 for a kill
+        bool new_version;  // what a start's clean-up leaves
+        int code;          // the result of a run that fails; none for a kill
     };
     const Case cases[] = {
-        {"fail:linked", false, FC_ERR_WRITE},
-        {"kill:linked", false, 0},
         {"fail:entry:3", false, FC_ERR_WRITE},
         {"kill:entry:3", false, 0},
-        {"kill:synced", false, 0},
-        {"fail:exchange", false, FC_ERR_COMMIT},
-        {"fail:exchanged", true, FC_ERR_COMMIT},
-        {"kill:exchanged", true, 0},
+        {"fail:staged", false, FC_ERR_WRITE},
+        {"kill:staged", false, 0},
+        {"fail:recorded", false, FC_ERR_WRITE},
+        {"kill:recorded", false, 0},
+        // The record is the point of no return: from here on, forward.
+        {"fail:committed", true, FC_ERR_COMMIT},
         {"kill:committed", true, 0},
-        {"kill:removing:1", true, 0},
-        {"kill:removing:12", true, 0},
-        {"fail:removing:5", true, FC_OK},
+        {"kill:placed:1", true, 0},
+        {"kill:placed:7", true, 0},
+        {"fail:placed:5", true, FC_ERR_COMMIT},
+        {"kill:placed:16", true, 0},
+        // The new version is in place: what fails afterwards is only a warning.
+        {"fail:installed", true, FC_OK},
+        {"kill:installed", true, 0},
+        {"fail:flushed", true, FC_OK},
+        {"kill:flushed", true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         int status = UnpackWithFault(pkg, c.fault);
-        if (c.code == 0 && std::string(c.fault).rfind("kill", 0) == 0) {
+        if (std::string(c.fault).rfind("kill", 0) == 0) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         } else {
             ASSERT_TRUE(WIFEXITED(status)) << status;
             EXPECT_EQ(-WEXITSTATUS(status), c.code);
+            // A run that returns success has the whole new version in place already.
+            if (c.code == FC_OK) {
+                EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1010");
+            }
         }
+        // Until the version file moves, it names the old version.
+        if (!c.new_version) {
+            EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");
+        }
+        // A start killed inside its own clean-up, after one more move, changes nothing of that.
+        int again = WithFault("kill:placed:1", [&] { return Start(); });
+        EXPECT_TRUE(WIFSIGNALED(again) || (WIFEXITED(again) && WEXITSTATUS(again) == 0)) << again;
+        EXPECT_EQ(Start(), FC_OK);
         EXPECT_EQ(Snapshot(dest_), c.new_version ? new_version : old_version);
-        EXPECT_EQ(Read(root_ / "a-elsewhere"), "old a");
-        // The next run clears what this one left and installs the package.
+        ExpectNoStaging();
+        if (!no_links) {
+            EXPECT_EQ(Read(root_ / "a-elsewhere"), "old a");
+        }
+        // A second clean-up finds nothing to do.
+        EXPECT_EQ(Start(), FC_OK);
+        EXPECT_EQ(Snapshot(dest_), c.new_version ? new_version : old_version);
+        // The next run installs the package.
         ASSERT_EQ(Unpack(pkg), FC_OK);
         EXPECT_EQ(Snapshot(dest_), new_version);
         ExpectNoStaging();
@@ -371,8 +503,10 @@ TEST_F(UnpackTest, AFaultAtAnyStepLeavesTheWholeOldOrTheWholeNewVersion) {
                 fs::create_directories(dest_ / rel);
             else
                 Write(dest_ / rel, data);
-        fs::remove(dest_ / "a.txt");
-        fs::create_hard_link(root_ / "a-elsewhere", dest_ / "a.txt");
+        if (!no_links) {
+            fs::remove(dest_ / "a.txt");
+            fs::create_hard_link(root_ / "a-elsewhere", dest_ / "a.txt");
+        }
     }
 }
 
@@ -382,49 +516,47 @@ std::string SetImmutable(const fs::path& p, bool on) {
     return std::system(cmd.c_str()) == 0 ? "ok" : "";
 }
 
-TEST_F(UnpackTest, ADestinationThatCannotBeSwappedKeepsTheOldVersion) {
+TEST_F(UnpackTest, ADestinationThatCannotBeWrittenKeepsTheOldVersion) {
     auto pkg = Package({File("a.txt", "new a"), File("n/new.txt", "new"), File("Update.ver", "1.0.0,1010")});
     const Tree old_version = Snapshot(dest_);
     if (SetImmutable(dest_, true).empty())
         GTEST_SKIP() << "chattr +i needs root and a file system that has it";
     int code = Unpack(pkg);
     SetImmutable(dest_, false);
-    EXPECT_EQ(code, FC_ERR_COMMIT);
+    EXPECT_EQ(code, FC_ERR_WRITE);
     EXPECT_EQ(Snapshot(dest_), old_version);
     ExpectNoStaging();
 }
 
-TEST_F(UnpackTest, AnOldFileThatCannotBeRemovedStillGivesTheWholeNewVersion) {
+TEST_F(UnpackTest, AnOldFileThatCannotBeReplacedIsReplacedByTheFirstStartThatCan) {
     auto pkg = Package({File("a.txt", "new a"), File("n/new.txt", "new"), File("Update.ver", "1.0.0,1010")});
     const Tree new_version = Installed(pkg);
     if (SetImmutable(dest_ / "a.txt", true).empty())
         GTEST_SKIP() << "chattr +i needs root and a file system that has it";
-    // The immutable file cannot be linked (it is copied) nor removed with the old tree.
+    // Committed but not in place: a failure, the version file still the old one.
     int code = Unpack(pkg);
-    int again = Unpack(pkg);  // what stays behind does not stop the next install
-    std::vector<fs::path> left;
-    for (const auto& e : fs::directory_iterator(data_))
-        if (e.path().filename() != "Version") left.push_back(e.path());
-    for (const auto& p : left) SetImmutable(p / "a.txt", false);
-    EXPECT_EQ(code, FC_OK);
-    EXPECT_EQ(again, FC_OK);
+    int start = Start();
+    const std::string version = Read(dest_ / "Update.ver");
+    SetImmutable(dest_ / "a.txt", false);
+    EXPECT_EQ(code, FC_ERR_COMMIT);
+    EXPECT_EQ(start, FC_ERR_COMMIT);
+    EXPECT_EQ(version, "1.0.0,1000");
+    // Once it can go, the start's clean-up finishes the install.
+    EXPECT_EQ(Start(), FC_OK);
     EXPECT_EQ(Snapshot(dest_), new_version);
-    EXPECT_EQ(left.size(), 1u);
-    // Once it can go, the next run clears it.
-    ASSERT_EQ(Unpack(pkg), FC_OK);
     ExpectNoStaging();
 }
 
-TEST_F(UnpackTest, AnUnreadableOldFolderFailsBeforeAnyChange) {
+TEST_F(UnpackTest, AnOldFolderThePackageDoesNotTouchIsNeverRead) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     Write(dest_ / "locked" / "f.txt", "f");
     auto pkg = Package({File("a.txt", "new a"), File("Update.ver", "1.0.0,1010")});
-    const Tree old_version = Snapshot(dest_);
     fs::permissions(dest_ / "locked", fs::perms::none);
     int code = Unpack(pkg);
     fs::permissions(dest_ / "locked", fs::perms::owner_all);
-    EXPECT_EQ(code, FC_ERR_WRITE);
-    EXPECT_EQ(Snapshot(dest_), old_version);
+    EXPECT_EQ(code, FC_OK);
+    EXPECT_EQ(Read(dest_ / "a.txt"), "new a");
+    EXPECT_EQ(Read(dest_ / "locked" / "f.txt"), "f");
     ExpectNoStaging();
 }
 
@@ -454,14 +586,44 @@ TEST_F(UnpackTest, AKilledUnpackNeverAdvancesTheVersionEarlyAndRunsAgain) {
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (Read(dest_ / "Update.ver") == "1.0.0,1010")
+        // Before the clean-up the version file may be old while files are new, never the reverse.
+        if (Read(dest_ / "Update.ver") == "1.0.0,1010") {
             EXPECT_TRUE(complete());
-        else
+        }
+        ASSERT_EQ(Start(), FC_OK);
+        if (Read(dest_ / "Update.ver") == "1.0.0,1010") {
+            EXPECT_TRUE(complete());
+        } else {
             EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1000");
+            EXPECT_EQ(Snapshot(dest_), (Tree{{"Update.ver", "1.0.0,1000"}}));
+        }
         // The next launch applies the package again.
         ASSERT_EQ(Unpack(pkg), FC_OK);
         EXPECT_EQ(Read(dest_ / "Update.ver"), "1.0.0,1010");
         EXPECT_TRUE(complete());
         ExpectNoStaging();
     }
+}
+
+// The preloaded stand-in of a plain file system (fc_test.plain_fs) is in force
+// when it says so: otherwise that run would prove nothing.
+TEST(PlainFileSystem, TheStandInRefusesWhatSuchFileSystemsLack) {
+    if (!std::getenv("DUNMOSS_FC_TEST_PLAIN_FS")) GTEST_SKIP() << "not under the plain file system stand-in";
+    std::string tmpl = (fs::temp_directory_path() / "fc_plain_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    Write(dir / "a", "a");
+    Write(dir / "b", "b");
+    errno = 0;
+    EXPECT_NE(::link((dir / "a").c_str(), (dir / "c").c_str()), 0);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_NE(::renameat2(AT_FDCWD, (dir / "a").c_str(), AT_FDCWD, (dir / "b").c_str(), RENAME_EXCHANGE), 0);
+    EXPECT_EQ(errno, EINVAL);
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(d, 0);
+    EXPECT_NE(::fsync(d), 0);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(::syncfs(d), 0);
+    ::close(d);
+    fs::remove_all(dir);
 }
