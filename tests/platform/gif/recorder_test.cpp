@@ -1,6 +1,7 @@
 #include "gif/recorder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -21,7 +22,8 @@ class RecorderTest : public ::testing::Test {
     void SetUp() override {
         dir_ =
             fs::temp_directory_path() /
-            ("gif_recorder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("gif_recorder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         engine::EngineConfig cfg;
         cfg.persistent_data_path = dir_;
