@@ -315,6 +315,60 @@ class WriteOut {
     std::thread worker_;  // last: starts once the rest is ready
 };
 
+// Asks, from a thread of its own, for a flush of a staged folder every so
+// often while the package is written. On a journaling file system a folder's
+// fsync commits everything written so far, so the flush before the commit
+// record finds little left to do, instead of the whole package's metadata at
+// once. A hint only: its failures are left to that flush to find.
+class EarlyFlush {
+  public:
+    explicit EarlyFlush(int dir) : dir_(dir), worker_([this] { Work(); }) {}
+    ~EarlyFlush() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+    EarlyFlush(const EarlyFlush&) = delete;
+    EarlyFlush& operator=(const EarlyFlush&) = delete;
+
+    // Counts written bytes; past each step a flush is asked for (one at a time).
+    void Wrote(std::size_t bytes) {
+        since_ += bytes;
+        if (since_ < kStep) return;
+        since_ = 0;
+        {
+            std::lock_guard lock(mutex_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    static constexpr std::size_t kStep = 32 << 20;
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || wanted_; });
+            if (stop_) return;
+            wanted_ = false;
+            lock.unlock();
+            ::fsync(dir_);
+            lock.lock();
+        }
+    }
+
+    const int dir_;
+    std::size_t since_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wanted_ = false, stop_ = false;
+    std::thread worker_;  // last: starts once the rest is ready
+};
+
 // Writes the package's entries into the staged tree, a later entry winning
 // over an earlier one of the same name: whatever stands in the way there (an
 // earlier file where a folder goes, or the reverse) is removed first.
@@ -349,6 +403,7 @@ class TreeWriter {
     // What was written, by path below the root; some may have been replaced since.
     const std::vector<std::string>& Files() const { return files_; }
     const std::vector<std::string>& Dirs() const { return dirs_; }
+    int Root() const { return root_; }
 
   private:
     // A file standing where a folder goes is replaced by a folder.
@@ -411,6 +466,7 @@ void Extract(const char* package, TreeWriter& writer, const Faults& faults) {
         throw Failure{FC_ERR_READ, "damaged package " + std::string(package) + ": " +
                                        ArchiveMessage(in.get(), "open failed")};
     WriteOut writeout;
+    EarlyFlush early(writer.Root());
     long written = 0;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -450,6 +506,7 @@ void Extract(const char* package, TreeWriter& writer, const Faults& faults) {
                     throw Failure{FC_ERR_READ,
                                   "damaged entry '" + shown + "': " + ArchiveMessage(in.get(), "bad data")};
                 WriteAll(f.get(), static_cast<const char*>(buf), size, offset, shown);
+                early.Wrote(size);
                 end = std::max(end, static_cast<off_t>(offset + static_cast<off_t>(size)));
                 if (end - started >= kWriteOutStep) {
                     writeout.Add(Fd(::fcntl(f.get(), F_DUPFD_CLOEXEC, 0)), started, shown, end - started);
